@@ -1,0 +1,110 @@
+// Drives the real varnowel.exe from another process, as a user would: window messages to its
+// controls, keystrokes, and the message boxes and dialogs it opens. Every wait is bounded.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnowel::uitest {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+
+// Bounds of the waits. Generous, because a 32-bit Wine may run under an emulator; a passing
+// test returns as soon as the awaited window shows.
+inline constexpr Duration kStartWait = 180s;
+inline constexpr Duration kReactionWait = 60s;
+// How long a window that must not appear is looked for.
+inline constexpr Duration kAbsenceWait = 1500ms;
+
+// The locale a program starts under, and with it its ANSI code page (1252 or 932), unless the
+// program's manifest chooses UTF-8.
+enum class Locale { English, Japanese };
+const char* LocaleName(Locale locale);
+
+// A message box or other top-level dialog of the program besides the main dialog.
+struct Box {
+  HWND window = nullptr;
+  std::wstring caption;
+  std::wstring text;  // the static 0xFFFF of a message box; empty for other dialogs
+};
+
+// One running varnowel.exe with its current directory; ended at destruction if still running.
+class App {
+ public:
+  App(const std::filesystem::path& currentDirectory, Locale locale = Locale::English);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  HWND dialog() const { return dialog_; }
+  HWND Item(int id) const;
+  DWORD processId() const { return process_.dwProcessId; }
+
+  // Control state, read across the process boundary.
+  std::wstring Text(int id) const;
+  bool Checked(int id) const;
+  int BarPosition(int id) const;
+  std::pair<int, int> BarRange(int id) const;
+  SIZE ClientSize(int id) const;
+  HWND Focus() const;
+
+  // User actions. Texts, check marks and scroll codes are sent, so their handling has run
+  // when the call returns; clicks, keys and commands are posted, since they may open a
+  // modal box that returns only when closed.
+  void SetText(int id, const std::wstring& text) const;
+  void Click(int id) const;
+  void SetChecked(int id, bool checked) const;
+  void PressKey(HWND target, WPARAM key) const;
+  void Scroll(int barId, int code, int thumb = 0) const;
+  void Command(int id) const;
+
+  // The program's visible top-level windows other than the main dialog.
+  std::vector<Box> Boxes() const;
+  // Waits for a box whose caption is `caption` (any box when empty); fails the test if none.
+  std::optional<Box> WaitForBox(const std::wstring& caption = {},
+                                Duration wait = kReactionWait) const;
+  // Presses OK on a message box and waits until it is gone.
+  void Acknowledge(const Box& box) const;
+  // Expects that no box shows up within kAbsenceWait.
+  void ExpectNoBox() const;
+
+  // Waits for the process to end; its exit status, or nothing after the wait.
+  std::optional<DWORD> WaitForExit(Duration wait = kReactionWait);
+  bool Running() const;
+
+ private:
+  void WaitForDialog();
+
+  PROCESS_INFORMATION process_{};
+  HWND dialog_ = nullptr;
+};
+
+// Polls `done` until it holds or `wait` has passed; whether it held.
+template <typename Predicate>
+bool WaitUntil(Predicate done, Duration wait = kReactionWait) {
+  const auto end = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Sleep(20);
+  }
+}
+
+// Text of any window in another process (WM_GETTEXT, bounded).
+std::wstring WindowText(HWND window);
+// Sends with a bound; fails the test when the receiver does not answer in time.
+LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The program's path as Wine sees it (Z: maps the Unix root).
+std::filesystem::path ProgramPath();
+
+// The names of the entries of a folder, sorted.
+std::vector<std::wstring> Listing(const std::filesystem::path& folder);
+
+}  // namespace varnowel::uitest
