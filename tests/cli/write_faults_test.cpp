@@ -21,6 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kProgram = VARNOWEL_COMPOSE_PROGRAM;
+// Where runs as nobody find their files and the program: the build tree and the system's
+// temporary folder (TMPDIR) may lie under a folder only its owner may enter, such as one made
+// by mktemp -d (mode 0700); /tmp lets every user in.
+constexpr const char* kOpenToEveryone = "/tmp";
+
 // The user id of nobody, for runs that root must make as another user.
 uid_t Nobody() {
   const passwd* nobody = getpwnam("nobody");
@@ -39,10 +44,11 @@ class WriteFaultTest : public testing::Test {
     WriteBytes(InWork("fwrite.bmp"), earlier_);
   }
 
-  // Runs the program with `args` in the work folder as `user`, its output caught elsewhere.
+  // Runs `program` with `args` in the work folder as `user`, its output caught elsewhere.
   // A program that waits on something is ended, and the test fails rather than hangs.
-  RunResult Run(const std::vector<std::string>& args, uid_t user = kSameUser) {
-    std::vector<std::string> command{kProgram};
+  RunResult Run(const std::vector<std::string>& args, uid_t user = kSameUser,
+                const std::string& program = kProgram) {
+    std::vector<std::string> command{program};
     command.insert(command.end(), args.begin(), args.end());
     return RunProgram(command, work_.path(), capture_.path(), user, 60);
   }
@@ -70,7 +76,7 @@ class WriteFaultTest : public testing::Test {
     EXPECT_EQ(NamesIn(work_.path()), filesBefore);
   }
 
-  TempDir work_;
+  TempDir work_{kOpenToEveryone};
   TempDir capture_;
   const std::vector<std::uint8_t> earlier_ = EncodeBmp(Picture(2, 2, kRed));
 };
@@ -95,13 +101,20 @@ TEST_F(WriteFaultTest, FolderWithoutWritePermission) {
   fs::permissions(InWork("locked"), fs::perms(0555));
   fs::permissions(InWork("a.bmp"), fs::perms(0644));
   const auto filesBefore = NamesIn(work_.path());
-  // Root may write anywhere: root runs the program as nobody.
+  // Root may write anywhere: root runs the program as nobody, a copy of it kept where the user
+  // nobody may reach it.
   const uid_t user = geteuid() == 0 ? Nobody() : kSameUser;
+  const TempDir programFolder{kOpenToEveryone};
+  fs::permissions(programFolder.path(), fs::perms(0755));
+  const fs::path program = programFolder.path() / "varnowel-compose";
+  fs::copy_file(kProgram, program);
+  fs::permissions(program, fs::perms(0755));
 
-  const RunResult result = Run({"-o", "locked/fwrite.bmp", "a.bmp"}, user);
+  const RunResult result = Run({"-o", "locked/fwrite.bmp", "a.bmp"}, user, program.string());
   if (result.exitStatus == kCannotSwitchUser) GTEST_SKIP() << "cannot run as nobody";
   if (user != kSameUser && result.exitStatus == kCannotStart)
-    GTEST_SKIP() << "nobody may not run " << kProgram;
+    GTEST_SKIP() << "nobody may not run " << program << " (" << kOpenToEveryone
+                 << " mounted noexec?)";
   fs::permissions(InWork("locked"), fs::perms(0755));
   ExpectRefused(result, "locked/fwrite.bmp: cannot create the output file", filesBefore);
   EXPECT_EQ(ReadBytes(InWork("locked/fwrite.bmp")), earlier_);

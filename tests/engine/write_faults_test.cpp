@@ -208,7 +208,10 @@ class UnprivilegedUser {
 };
 
 TEST(WriteFaults, FolderWithoutWritePermissionKeepsTheEarlierResult) {
-  TempDir dir;
+  // The run as nobody must reach the layer and the folder by their full paths. The system's
+  // temporary folder (TMPDIR) may lie under a folder only its owner may enter, such as one
+  // made by mktemp -d (mode 0700); /tmp lets every user in.
+  TempDir dir{"/tmp"};
   TestHost host;
   CompositeJob job{};
   const fs::path locked = dir.path() / "locked";

@@ -105,11 +105,12 @@ std::set<std::string> NamesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
   std::random_device random;
   for (;;) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("varnowel-test-" + std::to_string(random()));
+    path_ = parent / ("varnowel-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(path_)) break;
   }
 }

@@ -54,10 +54,12 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // The names of the entries of a folder, to show that a run left no stray file behind.
 std::set<std::string> NamesIn(const std::filesystem::path& folder);
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, or under `parent`, removed with everything
+// in it.
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
