@@ -1,6 +1,10 @@
 // Every text the dialog program writes or shows by itself, in UTF-8; the templates hold the rest.
 #pragma once
 
+#include <iterator>
+
+#include "varnowel/composite_job.h"
+
 // A message box's text and caption; a "%s" in the text stands for a file's path.
 struct DialogText {
   const char* text;
@@ -21,6 +25,9 @@ inline constexpr DialogText kComposeFinished{"合成終了", "無事終了"};
 inline constexpr const char* kDefaultLayerPath[] = {"filename0.bmp", "filename1.bmp",
                                                     "filename2.bmp"};
 inline constexpr const char* kDefaultTransparency[] = {"0", "10", "30"};
+static_assert(std::size(kDefaultLayerPath) == varnowel::kLayerCount, "a path for every layer");
+static_assert(std::size(kDefaultTransparency) == varnowel::kLayerCount,
+              "a transparency for every layer");
 
 // The open-file dialog of the Open buttons: caption, filter pairs (shown text, pattern) and
 // the extension added to a name typed without one.
