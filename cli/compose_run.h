@@ -1,4 +1,4 @@
-// One run of varnowel-compose on the engine: check the layers, measure them, compose.
+// One run of varnowel-compose on the engine: survey the layers, check them, compose.
 #pragma once
 
 #include <span>
@@ -18,9 +18,10 @@ struct ComposeReport {
   Geometry firstSize;
 };
 
-// Checks the format of every layer first (so a wrong file is told as such, not as a size
-// mismatch), then their sizes, then composes `layers` into `outputPath`. On failure an
-// existing output file is left as it was. `layers` holds one layer or more.
+// Opens every layer once and checks first that each opens and is a BMP that can be read (so a
+// wrong file is told as such, not as a size mismatch), then their sizes, then composes
+// `layers` into `outputPath`. On failure an existing output file is left as it was. `layers`
+// holds one layer or more.
 ComposeReport RunCompose(std::span<const LayerSource> layers, const std::string& outputPath,
                          Platform& platform);
 

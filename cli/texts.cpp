@@ -12,9 +12,12 @@ constexpr std::string_view kProgram = "varnowel-compose";
 
 constexpr std::string_view kHelp =
     "Usage: varnowel-compose [-o FILE] [[-t N] [-g] LAYER]...\n"
-    "Lays 24-bit BMP layers onto a white canvas, the first LAYER lowest, and writes\n"
-    "the result as a 24-bit BMP file. Pure white pixels of a layer are see-through.\n"
-    "All layers must have the same width and height.\n"
+    "Lays BMP layers onto a white canvas, the first LAYER lowest, and writes the\n"
+    "result as a 24-bit BMP file. Pure white pixels of a layer are see-through, and\n"
+    "a layer with alpha shows as much as its alpha says. Layers may be BMP files of\n"
+    "1, 2, 4, 8, 16, 24 or 32 bits per pixel, with palettes, bit masks, run lengths\n"
+    "(RLE4, RLE8) or the top row first, in any mix. All layers must have the same\n"
+    "width and height.\n"
     "\n"
     "  -o, --output=FILE        write the result to FILE (default: fwrite.bmp in the\n"
     "                           current directory); at most once\n"
@@ -49,20 +52,47 @@ constexpr UsageFaultText kUsageFaultTexts[] = {
 
 struct FaultText {
   Fault fault;
-  // {file} the file concerned, {size} its size (or the picture's); {first} and {firstSize}
-  // the layer it must match
+  // {file} the file concerned, {why} why it is not supported, {size} its size (or the
+  // picture's); {first} and {firstSize} the layer it must match
   std::string_view text;
 };
 
 constexpr FaultText kFaultTexts[] = {
     {Fault::LayerNotFound, "{file}: cannot open the file"},
-    {Fault::LayerUnsupported, "{file}: not a 24-bit uncompressed bottom-up BMP file"},
-    {Fault::LayerTruncated, "{file}: the file is shorter than its pixel rows"},
+    {Fault::LayerUnsupported, "{file}: not supported: {why}"},
+    {Fault::LayerDamaged, "{file}: the file is damaged or cut short"},
     {Fault::SizesDiffer, "layers differ in size: {first} is {firstSize}, {file} is {size}"},
     {Fault::TooLarge, "{file}: a picture of {size} pixels is too large to compose"},
     {Fault::OutputOpenFailed, "{file}: cannot create the output file"},
     {Fault::OutputWriteFailed, "{file}: cannot write the output file"},
 };
+
+struct RefusalText {
+  Refusal refusal;
+  std::string_view text;
+};
+
+constexpr RefusalText kRefusalTexts[] = {
+    {Refusal::NotBmp, "not a BMP file"},
+    {Refusal::UnknownHeader, "a BMP header of a size no BMP writer uses"},
+    {Refusal::Planes, "a BMP with a plane count other than 1"},
+    {Refusal::BitCount, "a BMP of a bit count other than 1, 2, 4, 8, 16, 24 or 32"},
+    {Refusal::Jpeg, "a BMP holding a JPEG picture"},
+    {Refusal::Png, "a BMP holding a PNG picture"},
+    {Refusal::Huffman, "a Huffman-coded OS/2 BMP"},
+    {Refusal::Rle24, "an RLE24-coded OS/2 BMP"},
+    {Refusal::TopDownRle, "a run-length coded BMP stored top row first"},
+    {Refusal::Compression, "a BMP compression that does not fit its bit count"},
+    {Refusal::Masks, "colour masks that are empty, overlap or are not one run of bits"},
+    {Refusal::Inconsistent, "a BMP header that contradicts itself"},
+};
+
+std::string_view WhyText(Refusal refusal) {
+  for (const RefusalText& entry : kRefusalTexts) {
+    if (entry.refusal == refusal) return entry.text;
+  }
+  return "a kind of BMP that is not read";
+}
 
 using Fields = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 
@@ -113,6 +143,7 @@ std::string FailureText(const ComposeReport& report) {
   for (const FaultText& entry : kFaultTexts) {
     if (entry.fault != report.status.fault) continue;
     return Line(Fill(entry.text, {{"file", report.status.path},
+                                  {"why", WhyText(report.status.refusal)},
                                   {"size", SizeText(report.size)},
                                   {"first", report.firstLayer},
                                   {"firstSize", SizeText(report.firstSize)}}));

@@ -57,8 +57,10 @@ Status ComposeAsTheDialogDoes(const std::vector<LayerSource>& layers, const std:
   }
   QuietHost host;
   Status status{Fault::SizesDiffer, {}};  // stands for any refusal of the geometry check
-  if (ReadLayerGeometry(job, size.width, size.height, host) == 0)
-    status = RunComposition(size.width, size.height, job, {TargetKind::Preview, output}, host);
+  const JobSurvey survey = SurveyJob(job);
+  if (ReadLayerGeometry(job, survey, size.width, size.height, host) == 0)
+    status = RunComposition(size.width, size.height, job, survey, {TargetKind::Preview, output},
+                            host);
   if (host.messagesShown != (status.ok() ? 0 : 1)) Broken("not one message for one failure");
   return status;
 }

@@ -1,16 +1,14 @@
 // Fuzz target: the checks of one layer file that run before any output exists, through every
-// entry that makes them (the format test, the measuring, the record's geometry check and the
-// run's own header and row checks).
+// entry that makes them (the survey, the common size and the record's geometry check).
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "layer_file.h"
 #include "quiet_host.h"
 #include "scratch_folder.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/composition.h"
-#include "varnowel/layer_format.h"
+#include "varnowel/layer_survey.h"
 
 using namespace varnowel;
 using namespace varnowel::fuzz;
@@ -20,31 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = folder / "layer.bmp";
   WriteFile(path, {data, size});
 
-  const LayerFormat format = ReadLayerFormat(path);
-  if (format.fault != Fault::None && format.fault != Fault::LayerUnsupported)
-    Broken("the format test failed on a file that exists");
-  if (size >= 30 && format.bitCount != (data[28] | data[29] << 8))
-    Broken("the format test told another bit count than the file's");
-  if (format.fault == Fault::None &&
-      (size < 54 || data[0] != 'B' || data[1] != 'M' || format.bitCount != 24))
-    Broken("the format test accepted a file that is not a 24-bit BM file");
-
-  LayerFile layer;
-  if (OpenLayerFile(path, layer) != Fault::None) Broken("a file that exists did not open");
-  if (layer.headerBytes != std::min<std::size_t>(size, bmp::kHeaderSize))
-    Broken("the header was not read whole");
-  if ((CheckLayerHeader(layer) == Fault::None) != (format.fault == Fault::None))
-    Broken("the run's header check and the format test disagree");
-  if (CheckLayerHeader(layer) == Fault::None && CheckLayerRows(layer) == Fault::None) {
-    const std::uint64_t needed = std::uint64_t(layer.PixelDataOffset()) +
-                                 bmp::RowStride(layer.Width()) * std::uint64_t(layer.Height());
-    if (needed > size) Broken("the row check passed a file shorter than its rows");
-  }
+  const LayerSurvey survey = SurveyLayer(path);
+  if (survey.fault == Fault::LayerNotFound) Broken("a file that exists did not open");
+  if (survey.fault == Fault::None && (size < 26 || data[0] != 'B' || data[1] != 'M'))
+    Broken("the survey accepted a file that is not a BM file");
+  if (survey.fault == Fault::None && !survey.file) Broken("an accepted file was not kept open");
+  if (survey.fault == Fault::None && !survey.hasSize) Broken("an accepted file without a size");
 
   const LayerSource source{path};
   Geometry measured;
-  const Status status = MeasureLayers({&source, 1}, measured);
-  if (status.ok() != layer.HasSize()) Broken("measuring and the header disagree on a size");
+  const Status status = CommonSize(SurveyLayers({&source, 1}), measured);
+  if (status.ok() != survey.hasSize) Broken("the common size and the survey disagree on a size");
 
   CompositeJob job{};
   if (path.size() >= std::size_t(kTextSize)) Broken("the scratch folder's path is too long");
@@ -52,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.enabled[0] = 1;
   QuietHost host;
   std::int32_t width = 0, height = 0;
-  const int checked = ReadLayerGeometry(job, width, height, host);
+  const int checked = ReadLayerGeometry(job, SurveyJob(job), width, height, host);
   if ((checked == 0) != status.ok() || host.messagesShown != (checked == 0 ? 0 : 1))
-    Broken("the geometry check and its message disagree with measuring");
+    Broken("the geometry check and its message disagree with the common size");
   if (checked == 0 && (width != measured.width || height != measured.height))
-    Broken("the geometry check and measuring found other sizes");
+    Broken("the geometry check and the common size found other sizes");
   return 0;
 }

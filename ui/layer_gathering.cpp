@@ -7,7 +7,6 @@
 #include "layer_rows.h"
 #include "message_box.h"
 #include "transparency_pair.h"
-#include "varnowel/layer_format.h"
 #include "win32_text.h"
 
 using varnowel::CompositeJob;
@@ -46,7 +45,7 @@ bool GatherLayers(HWND dialog, CompositeJob& job, const DialogText& fileMissing)
   return true;
 }
 
-bool CheckLayerFormats(HWND dialog, CompositeJob& job) {
+bool CheckLayerFormats(HWND dialog, CompositeJob& job, const varnowel::JobSurvey& survey) {
   bool supported = true;
   for (int layer = 0; layer < kLayerCount; ++layer) {
     if (job.enabled[layer] != 1) {
@@ -55,15 +54,15 @@ bool CheckLayerFormats(HWND dialog, CompositeJob& job) {
     }
     // Cleared first, so that a depth left from an earlier command never passes for this file.
     job.bitDepth[layer] = 0;
-    const varnowel::LayerFormat format = varnowel::ReadLayerFormat(job.layerPath[layer]);
-    if (format.fault == varnowel::Fault::LayerNotFound) {
+    const varnowel::LayerSurvey& file = survey[layer];
+    if (file.fault == varnowel::Fault::LayerNotFound) {
       ShowDialogMessage(dialog, texts::kLayerOpenFailed, job.layerPath[layer]);
       return false;
     }
-    job.bitDepth[layer] = format.bitCount;
-    // Only the bit depth is this test's business: the run refuses the other faults itself, after
-    // the geometry check has told a top-down layer beside a bottom-up one that their sizes differ.
-    if (format.bitCount != 24) supported = false;
+    job.bitDepth[layer] = file.bitCount;
+    // Only whether the file can be read is this test's business: the geometry check and the run
+    // tell the other faults.
+    if (file.fault == varnowel::Fault::LayerUnsupported) supported = false;
   }
   if (!supported) ShowDialogMessage(dialog, texts::kLayerUnsupported);
   return supported;

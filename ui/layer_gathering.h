@@ -11,7 +11,8 @@
 // shown for the first enabled row whose file is missing or whose path is too long to hold.
 bool GatherLayers(HWND dialog, varnowel::CompositeJob& job, const DialogText& fileMissing);
 
-// Reads the header of every enabled layer's file into bitDepth (24 for a row that is off).
-// Returns false after its message: a file that does not open, or one that is not an
-// uncompressed bottom-up 24-bit BMP.
-bool CheckLayerFormats(HWND dialog, varnowel::CompositeJob& job);
+// Writes the stored bit count of every enabled layer, as surveyed, into bitDepth (24 for a row
+// that is off). Returns false after its message: a file that does not open, or one that is
+// not a BMP this program reads.
+bool CheckLayerFormats(HWND dialog, varnowel::CompositeJob& job,
+                       const varnowel::JobSurvey& survey);

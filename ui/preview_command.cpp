@@ -132,18 +132,19 @@ void ShowPreviewPicture(HWND dialog, HBITMAP picture) {
 
 INT_PTR PreviewCommand(HWND dialog, CompositeJob& job) {
   if (!GatherLayers(dialog, job, texts::kPreviewFileMissing)) return -1;
-  if (!CheckLayerFormats(dialog, job)) return TRUE;
+  const varnowel::JobSurvey survey = varnowel::SurveyJob(job);
+  if (!CheckLayerFormats(dialog, job, survey)) return TRUE;
   Win32Host host;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  if (varnowel::ReadLayerGeometry(job, width, height, host) == -1) return TRUE;
+  if (varnowel::ReadLayerGeometry(job, survey, width, height, host) == -1) return TRUE;
   const std::optional<std::string> previewFile = CreatePreviewFile();
   if (!previewFile) {
     host.ShowMessage(varnowel::MessageFor({varnowel::Fault::OutputOpenFailed, {}}));
     return TRUE;
   }
   const varnowel::Target preview{varnowel::TargetKind::Preview, *previewFile};
-  if (varnowel::RunComposition(width, height, job, preview, host).ok()) {
+  if (varnowel::RunComposition(width, height, job, survey, preview, host).ok()) {
     ShowPreviewPicture(dialog, LoadPreviewPicture(dialog, *previewFile));
   }
   DeleteFileA(previewFile->c_str());

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "job_files.h"
+#include "row_decoder.h"
 #include "varnowel/pixel_ops.h"
 
 namespace varnowel {
@@ -19,12 +21,8 @@ bool WriteAll(std::FILE* output, const std::uint8_t* bytes, std::size_t count) {
   return std::fwrite(bytes, 1, count, output) == count;
 }
 
-bool ReadAll(LayerStream& layer, std::uint8_t* bytes, std::size_t count) {
-  return std::fread(bytes, 1, count, layer.file.file.get()) == count;
-}
-
-// The bands of a picture: rows as stored, fill bytes included, so that a band is read and
-// written whole.
+// The bands of a picture: rows as the output stores them, fill bytes included, so that a band
+// is written whole.
 struct Bands {
   std::int32_t width;
   std::size_t height;
@@ -40,16 +38,17 @@ struct Bands {
         bandRows(std::size_t(std::clamp<std::uint64_t>(kBandBytes / stride, 1, height))) {}
 
   std::size_t Count() const { return (height + bandRows - 1) / bandRows; }
-  std::size_t Rows(std::size_t band) const { return std::min(bandRows, height - band * bandRows); }
+  std::size_t First(std::size_t band) const { return band * bandRows; }
+  std::size_t Rows(std::size_t band) const { return std::min(bandRows, height - First(band)); }
   std::size_t Bytes(std::size_t band) const { return Rows(band) * stride; }
 
-  // Calls run(offset, rows) on stretches of whole rows of `band` that hold no fill bytes: the
-  // whole band at once when rows have none, else row by row.
+  // Calls run(row, rows) on stretches of whole rows of `band` whose pixels lie one after
+  // another: the whole band at once when rows have no fill bytes, else row by row.
   template <typename Run>
   void ForEachStretch(std::size_t band, Run run) const {
     const std::size_t rows = Rows(band);
     if (rowBytes == stride) return run(std::size_t(0), std::int32_t(rows));
-    for (std::size_t r = 0; r < rows; ++r) run(r * stride, std::int32_t(1));
+    for (std::size_t r = 0; r < rows; ++r) run(r, std::int32_t(1));
   }
 
   // Zero bytes after each row of `band` in `bytes`, as the output has them.
@@ -57,6 +56,13 @@ struct Bands {
     for (std::size_t r = 0; rowBytes != stride && r < Rows(band); ++r)
       std::memset(bytes + r * stride + rowBytes, 0, stride - rowBytes);
   }
+};
+
+// One layer in the run: its decoder and how it is laid down.
+struct RunLayer {
+  std::unique_ptr<RowDecoder> decoder;
+  const LayerStream* settings;
+  bool hasAlpha;
 };
 
 }  // namespace
@@ -67,46 +73,64 @@ Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, std::FIL
   if (!WriteAll(output, header.data(), header.size())) return writeFailed;
   if (size.width == 0 || size.height == 0) return {};
 
-  for (LayerStream& layer : layers) {
-    if (!SeekTo(layer.file.file.get(), layer.file.PixelDataOffset()))
-      return {Fault::LayerTruncated, layer.file.path};
-  }
   const Bands bands(size);
+  std::vector<RunLayer> run;
+  bool anyAlpha = false;
+  for (const LayerStream& layer : layers) {
+    const bool hasAlpha = layer.layer->layout.HasAlpha();
+    run.push_back({MakeRowDecoder(*layer.layer, bands.bandRows), &layer, hasAlpha});
+    anyAlpha = anyAlpha || hasAlpha;
+  }
   // The lowest layer laid down opaque onto the white canvas leaves exactly its own bytes,
-  // white where it is see-through: its rows are read straight into the canvas.
-  const bool lowestIsCanvas = !layers.empty() && layers.front().transparency <= 0;
-  const std::span<LayerStream> blended = layers.subspan(lowestIsCanvas ? 1 : 0);
+  // white where it is see-through: its rows are decoded straight into the canvas.
+  const bool lowestIsCanvas =
+      !run.empty() && run.front().settings->transparency <= 0 && !run.front().hasAlpha;
+  const std::span<RunLayer> blended = std::span(run).subspan(lowestIsCanvas ? 1 : 0);
   // Every byte of a buffer is written before it is read.
   const std::size_t bufferBytes = bands.bandRows * bands.stride;
   const auto canvas = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
   const auto layerRows =
       std::make_unique_for_overwrite<std::uint8_t[]>(blended.empty() ? 0 : bufferBytes);
+  const std::size_t width = std::size_t(size.width);
+  const auto alphaRows =
+      std::make_unique_for_overwrite<std::uint8_t[]>(anyAlpha ? bands.bandRows * width : 0);
 
   for (std::size_t band = 0; band < bands.Count(); ++band) {
-    const std::size_t bytes = bands.Bytes(band);
+    const std::size_t first = bands.First(band);
+    const std::size_t rows = bands.Rows(band);
     if (lowestIsCanvas) {
-      LayerStream& lowest = layers.front();
-      if (!ReadAll(lowest, canvas.get(), bytes)) return {Fault::LayerTruncated, lowest.file.path};
-      if (lowest.grayscale) {
-        bands.ForEachStretch(band, [&](std::size_t offset, std::int32_t height) {
-          GrayscaleLayer(canvas.get() + offset, bands.width, height);
+      const RunLayer& lowest = run.front();
+      if (!lowest.decoder->DecodeRows(first, rows, {canvas.get(), bands.stride, nullptr}))
+        return {Fault::LayerDamaged, lowest.settings->layer->path};
+      if (lowest.settings->grayscale) {
+        bands.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
+          GrayscaleLayer(canvas.get() + row * bands.stride, bands.width, height);
         });
       }
     } else {
-      bands.ForEachStretch(band, [&](std::size_t offset, std::int32_t height) {
-        std::memset(canvas.get() + offset, 0xFF, bands.rowBytes * std::size_t(height));
+      bands.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
+        std::memset(canvas.get() + row * bands.stride, 0xFF, bands.rowBytes * std::size_t(height));
       });
     }
     bands.ClearFill(band, canvas.get());  // a layer file's fill bytes may hold anything
-    for (LayerStream& layer : blended) {
-      if (!ReadAll(layer, layerRows.get(), bytes)) return {Fault::LayerTruncated, layer.file.path};
-      bands.ForEachStretch(band, [&](std::size_t offset, std::int32_t height) {
-        if (layer.grayscale) GrayscaleLayer(layerRows.get() + offset, bands.width, height);
-        BlendLayer(canvas.get() + offset, layerRows.get() + offset, bands.width, height,
-                   layer.transparency);
+    for (RunLayer& layer : blended) {
+      const LayerStream& settings = *layer.settings;
+      std::uint8_t* alpha = layer.hasAlpha ? alphaRows.get() : nullptr;
+      if (!layer.decoder->DecodeRows(first, rows, {layerRows.get(), bands.stride, alpha}))
+        return {Fault::LayerDamaged, settings.layer->path};
+      bands.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
+        std::uint8_t* pixels = layerRows.get() + row * bands.stride;
+        if (settings.grayscale) GrayscaleLayer(pixels, bands.width, height);
+        std::uint8_t* onto = canvas.get() + row * bands.stride;
+        if (alpha == nullptr) {
+          BlendLayer(onto, pixels, bands.width, height, settings.transparency);
+        } else {
+          BlendLayerWithAlpha(onto, pixels, alpha + row * width, bands.width, height,
+                              settings.transparency);
+        }
       });
     }
-    if (!WriteAll(output, canvas.get(), bytes)) return writeFailed;
+    if (!WriteAll(output, canvas.get(), bands.Bytes(band))) return writeFailed;
   }
   return {};
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "layer_file.h"
 #include "varnowel/composition.h"
 #include "varnowel/messages.h"
 
@@ -51,21 +50,29 @@ void StoreOutputPath(CompositeJob& job, const Target& target, Host& host) {
 
 }  // namespace
 
-int ReadLayerGeometry(CompositeJob& job, std::int32_t& width, std::int32_t& height, Host& host) {
+JobSurvey SurveyJob(const CompositeJob& job) {
+  JobSurvey survey;
+  for (int i = 0; i < kLayerCount; ++i) {
+    if (job.enabled[i] == 1) survey[i] = SurveyLayer(TextOf(job.layerPath[i]));
+  }
+  return survey;
+}
+
+int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& width,
+                      std::int32_t& height, Host& host) {
   for (int i = 0; i < kLayerCount; ++i) {
     if (job.enabled[i] != 1) continue;
-    LayerFile layer;
-    const std::string path = TextOf(job.layerPath[i]);
-    if (OpenLayerFile(path, layer) != Fault::None) {
-      Report({Fault::LayerNotFound, path}, host);
+    const LayerSurvey& layer = survey[i];
+    if (layer.fault == Fault::LayerNotFound) {
+      Report(layer.status(), host);
       return -1;
     }
-    if (!layer.HasSize()) {
-      Report({Fault::LayerUnsupported, path}, host);
+    if (!layer.hasSize) {
+      Report({Fault::LayerUnsupported, layer.path, layer.refusal}, host);
       return -1;
     }
-    job.width[i] = layer.Width();
-    job.height[i] = layer.Height();
+    job.width[i] = layer.size.width;
+    job.height[i] = layer.size.height;
   }
   int reference = -1;
   for (int i = 0; i < kLayerCount; ++i) {
@@ -85,16 +92,18 @@ int ReadLayerGeometry(CompositeJob& job, std::int32_t& width, std::int32_t& heig
 }
 
 Status RunComposition(std::int32_t width, std::int32_t height, CompositeJob& job,
-                      const Target& target, Host& host) {
+                      const JobSurvey& survey, const Target& target, Host& host) {
   // An output path that cannot be had stays empty: the layers are still checked first, and
   // the empty path then fails to open.
   StoreOutputPath(job, target, host);
   std::vector<LayerSource> layers;
+  std::vector<LayerSurvey> surveys;
   for (int i = 0; i < kLayerCount; ++i) {
     if (job.enabled[i] != 1) continue;
     layers.push_back({TextOf(job.layerPath[i]), job.transparency[i], job.grayscale[i] == 1});
+    surveys.push_back(survey[i]);
   }
-  return Report(ComposeLayers({width, height}, layers, job.outputPath, host), host);
+  return Report(ComposeLayers({width, height}, layers, surveys, job.outputPath, host), host);
 }
 
 }  // namespace varnowel

@@ -8,34 +8,40 @@
 
 namespace varnowel {
 
-Status MeasureLayers(std::span<const LayerSource> layers, Geometry& size) {
+std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers) {
+  std::vector<LayerSurvey> surveys;
+  for (const LayerSource& layer : layers) surveys.push_back(SurveyLayer(layer.path));
+  return surveys;
+}
+
+Status CommonSize(std::span<const LayerSurvey> surveys, Geometry& size) {
   bool first = true;
-  for (const LayerSource& source : layers) {
-    LayerFile layer;
-    if (OpenLayerFile(source.path, layer) != Fault::None)
-      return {Fault::LayerNotFound, source.path};
-    if (!layer.HasSize()) return {Fault::LayerUnsupported, source.path};
-    const Geometry own{layer.Width(), layer.Height()};
+  for (const LayerSurvey& survey : surveys) {
+    if (!survey.hasSize) return survey.status();
     if (first) {
-      size = own;
+      size = survey.size;
       first = false;
-    } else if (own.width != size.width || own.height != size.height) {
-      return {Fault::SizesDiffer, source.path};
+    } else if (survey.size.width != size.width || survey.size.height != size.height) {
+      return {Fault::SizesDiffer, survey.path};
     }
   }
   return {};
 }
 
 Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
-                     const std::string& outputPath, Platform& platform) {
+                     std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                     Platform& platform) {
   try {
     JobFiles files;
-    Status status = OpenJobFiles(size, layers, outputPath, platform, files);
+    Status status = OpenJobFiles(size, layers, surveys, outputPath, platform, files);
     if (status.ok()) status = BlendAndWriteImage(size, files.layers, files.output->stream());
     if (status.fault == Fault::OutputWriteFailed) status.path = outputPath;
+    // Layers are closed first, in the surveys too: one of them may be the very file being
+    // replaced, which Windows does not let go while it is open.
+    for (const LayerSurvey& survey : surveys) {
+      if (survey.file) survey.file->file.reset();
+    }
     if (!status.ok()) return status;
-    // Layers are closed first: one of them may be the very file being replaced.
-    files.layers.clear();
     return files.output->Commit();
   } catch (const std::bad_alloc&) {
     return {Fault::TooLarge, {}};

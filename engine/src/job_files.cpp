@@ -39,32 +39,30 @@ Status OutputFile::Commit() {
 }
 
 Status OpenJobFiles(Geometry size, std::span<const LayerSource> layers,
-                    const std::string& outputPath, Platform& platform, JobFiles& files) {
-  files.layers.clear();
-  files.layers.reserve(layers.size());
-  for (const LayerSource& source : layers) {
-    LayerStream& stream = files.layers.emplace_back();
-    stream.transparency = source.transparency;
-    stream.grayscale = source.grayscale;
-    if (OpenLayerFile(source.path, stream.file) != Fault::None)
-      return {Fault::LayerNotFound, source.path};
+                    std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                    Platform& platform, JobFiles& files) {
+  for (const Fault fault : {Fault::LayerNotFound, Fault::LayerUnsupported}) {
+    for (const LayerSurvey& survey : surveys) {
+      if (survey.fault == fault) return survey.status();
+    }
   }
-  // A size mismatch is told before any format fault: a top-down layer beside a bottom-up
-  // one of the same size is reported as differing in height.
-  for (const LayerStream& stream : files.layers) {
-    if (!stream.file.HasSize()) return {Fault::LayerUnsupported, stream.file.path};
-    if (stream.file.Width() != size.width || stream.file.Height() != size.height)
-      return {Fault::SizesDiffer, stream.file.path};
+  for (const LayerSurvey& survey : surveys) {
+    if (survey.size.width != size.width || survey.size.height != size.height)
+      return {Fault::SizesDiffer, survey.path};
   }
-  for (const LayerStream& stream : files.layers) {
-    if (CheckLayerHeader(stream.file) != Fault::None)
-      return {Fault::LayerUnsupported, stream.file.path};
-    if (CheckLayerRows(stream.file) != Fault::None)
-      return {Fault::LayerTruncated, stream.file.path};
+  for (const LayerSurvey& survey : surveys) {
+    if (!survey.status().ok()) return survey.status();
+    // A survey serves one run, which closes its file.
+    if (!survey.file || !survey.file->file) return {Fault::LayerNotFound, survey.path};
   }
   if (size.width < 0 || size.height < 0 ||
       bmp::FileSize(size.width, size.height) > bmp::kMaxFileSize)
     return {Fault::TooLarge, {}};
+  files.layers.clear();
+  files.layers.reserve(layers.size());
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    files.layers.push_back({surveys[i].file, layers[i].transparency, layers[i].grayscale});
+  }
   files.output.emplace(platform, outputPath);
   return files.output->Open();
 }

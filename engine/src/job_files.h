@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "layer_file.h"
+#include "varnowel/layer_survey.h"
 #include "varnowel/composition.h"
 #include "varnowel/host.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
 
-// A layer ready to be read: its stream, where its rows start and how it is laid down.
+// A layer ready to be read: its open file and how it is laid down.
 struct LayerStream {
-  LayerFile file;
+  std::shared_ptr<OpenLayer> layer;
   std::int32_t transparency = 0;
   bool grayscale = false;
 };
@@ -52,15 +53,16 @@ struct JobFiles {
   std::optional<OutputFile> output;
 };
 
-// Opens and checks every layer for a size x size picture, then opens the output. Faults in
-// the order: a layer that does not open, sizes that differ, a header that is not supported,
-// a file shorter than its rows, a picture too large, an output that does not open.
+// Takes the surveyed layers of a size x size picture (surveys[i] is layers[i]'s), then opens
+// the output. Faults in the order: a layer that does not open, a layer not supported, a layer
+// whose size differs, a damaged layer, a picture too large, an output that does not open.
 Status OpenJobFiles(Geometry size, std::span<const LayerSource> layers,
-                    const std::string& outputPath, Platform& platform, JobFiles& files);
+                    std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                    Platform& platform, JobFiles& files);
 
 // Writes the headers, then the picture band by band: each band starts white, every layer's
-// rows are read, grayed when asked and blended in order. Returns OutputWriteFailed when a
-// write fails, LayerTruncated when a layer's rows cannot be read.
+// rows are decoded, grayed when asked and blended in order. Returns OutputWriteFailed when a
+// write fails, LayerDamaged when a layer's rows cannot be read or decoded.
 Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, std::FILE* output);
 
 }  // namespace varnowel

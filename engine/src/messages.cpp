@@ -14,7 +14,7 @@ struct MessageText {
 constexpr MessageText kMessages[] = {
     {Fault::LayerNotFound, "%sが見つかりません.", "File Open Error"},
     {Fault::LayerUnsupported, "現在対応していません", "File Error"},
-    {Fault::LayerTruncated, "%sの読み込みに失敗しました。", "File Error"},
+    {Fault::LayerDamaged, "%sの読み込みに失敗しました。", "File Error"},
     {Fault::SizesDiffer, "画像の幅高さが異なるため合成できません", "Error"},
     {Fault::TooLarge, "画像が大きすぎるため合成できません", "Error"},
     {Fault::OutputOpenFailed, "file open error", "File Open Error"},

@@ -259,14 +259,12 @@ const FileFaultCase kFileFaultCases[] = {
     {"MissingLayer", {"a.bmp", "missing.bmp"}, "missing.bmp: cannot open the file"},
     {"LayerIsAFolder", {"folder"}, "folder: cannot open the file"},
     {"NameLikeAPlaceholder", {"{size}.bmp"}, "{size}.bmp: cannot open the file"},
-    {"EightBitLayer", {"a.bmp", "eight.bmp"},
-     "eight.bmp: not a 24-bit uncompressed bottom-up BMP file"},
-    // Same width and height in absolute value: told as a format fault, not as sizes differing.
-    {"TopDownLayer", {"a.bmp", "topdown.bmp"},
-     "topdown.bmp: not a 24-bit uncompressed bottom-up BMP file"},
-    {"ShortFile", {"a.bmp", "short.bmp"},
-     "short.bmp: not a 24-bit uncompressed bottom-up BMP file"},
-    {"TruncatedRows", {"a.bmp", "cut.bmp"}, "cut.bmp: the file is shorter than its pixel rows"},
+    {"JpegInside", {"a.bmp", "jpeg.bmp"}, "jpeg.bmp: not supported: a BMP holding a JPEG picture"},
+    // Of another height too: told as a kind not supported, not as sizes differing.
+    {"TopDownRunLengths", {"a.bmp", "topdown.bmp"},
+     "topdown.bmp: not supported: a run-length coded BMP stored top row first"},
+    {"ShortFile", {"a.bmp", "short.bmp"}, "short.bmp: not supported: not a BMP file"},
+    {"TruncatedRows", {"a.bmp", "cut.bmp"}, "cut.bmp: the file is damaged or cut short"},
     {"SizesDiffer", {"a.bmp", "-g", "a.bmp", "wide.bmp"},
      "layers differ in size: a.bmp is 3 x 2, wide.bmp is 4 x 2"},
     {"TooLargeForABmpFile", {"huge.bmp"},
@@ -281,8 +279,8 @@ class FileFaultTest : public ComposeProgramTest,
 
 TEST_P(FileFaultTest, ExitsWithStatus1AndKeepsTheEarlierResult) {
   WriteLayer("a.bmp", Plain(kRed));
-  WriteLayer("eight.bmp", Plain(kRed), {.bitCount = 8});
-  WriteLayer("topdown.bmp", Plain(kRed), {.topDown = true});
+  WriteLayer("jpeg.bmp", Plain(kRed), {.compression = 4});
+  WriteLayer("topdown.bmp", Picture(3, 5), {.bitCount = 8, .compression = 1, .topDown = true});
   WriteLayer("cut.bmp", Plain(kRed), {.cutBytes = 1});
   WriteBytes(InWork("short.bmp"), {'B', 'M', 0, 0});
   WriteLayer("wide.bmp", Picture(4, 2));

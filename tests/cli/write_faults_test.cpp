@@ -144,7 +144,7 @@ TEST_F(WriteFaultTest, ResultThatIsOneOfItsLayersIsKeptWhenAnotherFails) {
   const std::vector<std::uint8_t> before = ReadBytes(InWork("a.bmp"));
   const auto filesBefore = NamesIn(work_.path());
   const RunResult result = Run({"-o", "a.bmp", "a.bmp", "cut.bmp"});
-  ExpectRefused(result, "cut.bmp: the file is shorter than its pixel rows", filesBefore);
+  ExpectRefused(result, "cut.bmp: the file is damaged or cut short", filesBefore);
   EXPECT_EQ(ReadBytes(InWork("a.bmp")), before);
 }
 

@@ -73,7 +73,7 @@ TEST_P(Geometries, ReadCompareHandBack) {
     job.height[i] = kStaleHeight;
   }
   Geometry size = kUntouched;
-  EXPECT_EQ(ReadLayerGeometry(job, size.width, size.height, host), c.result);
+  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job), size.width, size.height, host), c.result);
   EXPECT_EQ(size.width, c.handedBack.width);
   EXPECT_EQ(size.height, c.handedBack.height);
 
@@ -95,8 +95,7 @@ TEST_P(Geometries, ReadCompareHandBack) {
       EXPECT_EQ(job.height[i], kStaleHeight) << "layer " << i;
     } else if (allRead) {
       EXPECT_EQ(job.width[i], row.width) << "layer " << i;
-      EXPECT_EQ(job.height[i], row.kind == FileKind::TopDown ? -row.height : row.height)
-          << "layer " << i;
+      EXPECT_EQ(job.height[i], row.height) << "layer " << i;
     }
   }
 }
@@ -119,10 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"ThirdDiffers", {{{1, 3, 2}, {1, 3, 2}, {1, 3, 3}}}, -1, kUntouched,
                      Fault::SizesDiffer, 2},
         GeometryCase{"OffLayerOfOtherSizeIsNotRead", {{{1, 3, 2}, kOff, {1, 3, 2}}}, 0, {3, 2}},
+        // A top-down file's height counts as the number of its rows.
         GeometryCase{"TopDownBesideBottomUp", {{{1, 3, 2}, {1, 3, 2, FileKind::TopDown}, kOff}},
+                     0, {3, 2}},
+        GeometryCase{"TopDownOfOtherHeight", {{{1, 3, 2}, {1, 3, 3, FileKind::TopDown}, kOff}},
                      -1, kUntouched, Fault::SizesDiffer, 1},
-        // Alone it passes here; the run refuses it.
-        GeometryCase{"TopDownAlone", {{{1, 3, 2, FileKind::TopDown}, kOff, kOff}}, 0, {3, -2}},
         GeometryCase{"MissingFile", {{{1, 3, 2}, {1, 3, 2, FileKind::Missing}, kOff}}, -1,
                      kUntouched, Fault::LayerNotFound, 1},
         GeometryCase{"Directory", {{{1, 3, 2, FileKind::Directory}, kOff, kOff}}, -1, kUntouched,
@@ -131,29 +131,29 @@ INSTANTIATE_TEST_SUITE_P(
                      kUntouched, Fault::LayerUnsupported, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MeasureLayers, CommonSizeOrFirstFault) {
+TEST(CommonSize, CommonSizeOrFirstFault) {
   TempDir dir;
   const std::string small = WriteLayer(dir, "small.bmp", Picture(3, 2));
   const std::string tall = WriteLayer(dir, "tall.bmp", Picture(3, 4));
   const std::string missing = dir / "missing.bmp";
 
   Geometry size{-7, -9};
-  EXPECT_TRUE(MeasureLayers({}, size).ok());
+  EXPECT_TRUE(CommonSize({}, size).ok());
   EXPECT_EQ(size.width, -7);
 
   const LayerSource same[] = {{small}, {small}};
-  EXPECT_TRUE(MeasureLayers(same, size).ok());
+  EXPECT_TRUE(CommonSize(SurveyLayers(same), size).ok());
   EXPECT_EQ(size.width, 3);
   EXPECT_EQ(size.height, 2);
 
   const LayerSource differ[] = {{small}, {tall}, {missing}};
-  const Status status = MeasureLayers(differ, size);
+  const Status status = CommonSize(SurveyLayers(differ), size);
   EXPECT_EQ(status.fault, Fault::SizesDiffer);
   EXPECT_EQ(status.path, tall);
 
   const LayerSource notFound[] = {{small}, {missing}};
-  EXPECT_EQ(MeasureLayers(notFound, size).fault, Fault::LayerNotFound);
-  EXPECT_EQ(MeasureLayers(notFound, size).path, missing);
+  EXPECT_EQ(CommonSize(SurveyLayers(notFound), size).fault, Fault::LayerNotFound);
+  EXPECT_EQ(CommonSize(SurveyLayers(notFound), size).path, missing);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct Expected {
 
 constexpr Expected kLayerNotFound{Fault::LayerNotFound, kNotFound, "File Open Error"};
 constexpr Expected kLayerUnsupported{Fault::LayerUnsupported, kUnsupported, "File Error"};
-constexpr Expected kLayerTruncated{Fault::LayerTruncated, kTruncated, "File Error"};
+constexpr Expected kLayerDamaged{Fault::LayerDamaged, kTruncated, "File Error"};
 constexpr Expected kLayersDiffer{Fault::SizesDiffer, kSizesDiffer, "Error"};
 constexpr Expected kPictureTooLarge{Fault::TooLarge, kTooLarge, "Error"};
 constexpr Expected kOutputOpen{Fault::OutputOpenFailed, kOpenFailed, "File Open Error"};
@@ -129,32 +129,30 @@ const LayerCase kLayerCases[] = {
     {"HeaderCutShort", {Good(), Variant({.cutBytes = 24 + 14})}, {3, 2}, 1, kLayerUnsupported},
     {"NotBM", {Variant({.signature = {'B', 'A'}})}, {3, 2}, 0, kLayerUnsupported},
     {"CoreHeader", {Variant({.infoSize = 12})}, {3, 2}, 0, kLayerUnsupported},
-    {"EightBit", {Good(), Good(), Variant({.bitCount = 8})}, {3, 2}, 2, kLayerUnsupported},
-    {"ThirtyTwoBit", {Variant({.bitCount = 32})}, {3, 2}, 0, kLayerUnsupported},
+    {"SixtyFourBit", {Good(), Good(), Variant({.bitCount = 64})}, {3, 2}, 2, kLayerUnsupported},
+    {"Jpeg", {Variant({.compression = 4})}, {3, 2}, 0, kLayerUnsupported},
+    {"Png", {Variant({.compression = 5})}, {3, 2}, 0, kLayerUnsupported},
     {"RunLength", {Variant({.compression = 1})}, {3, 2}, 0, kLayerUnsupported},
     {"BitFields", {Variant({.compression = 3})}, {3, 2}, 0, kLayerUnsupported},
-    {"TopDownAlone", {Variant({.topDown = true})}, {3, -2}, 0, kLayerUnsupported},
     {"NegativeWidth", {NegativeWidth()}, {-3, 2}, 0, kLayerUnsupported},
     {"RowsStartInsideTheHeaders", {PixelsAt(0)}, {3, 2}, 0, kLayerUnsupported},
     {"RowsStartInTheInfoHeader", {Good(), PixelsAt(53)}, {3, 2}, 1, kLayerUnsupported},
-    {"OneByteShort", {Good(), Variant({.cutBytes = 1})}, {3, 2}, 1, kLayerTruncated},
-    {"HeaderWithoutRows", {Variant({.cutBytes = 24})}, {3, 2}, 0, kLayerTruncated},
+    {"OneByteShort", {Good(), Variant({.cutBytes = 1})}, {3, 2}, 1, kLayerDamaged},
+    {"HeaderWithoutRows", {Variant({.cutBytes = 24})}, {3, 2}, 0, kLayerDamaged},
     {"RowsAfterAGapCutShort", {Variant({.gapBytes = 100, .cutBytes = 30})}, {3, 2}, 0,
-     kLayerTruncated},
+     kLayerDamaged},
     {"TooLarge", {Declared(30000, 50000, kHuge)}, {30000, 50000}, 0, kPictureTooLarge},
     // Where one layer has several faults, the first of not found, unsupported, short, too
-    // large is told; a size mismatch is told before any of the format faults.
-    {"UnsupportedAndShort", {Variant({.bitCount = 32, .cutBytes = 10})}, {3, 2}, 0,
+    // large is told; a size mismatch is told after a kind that is not supported.
+    {"UnsupportedAndShort", {Variant({.bitCount = 64, .cutBytes = 10})}, {3, 2}, 0,
      kLayerUnsupported},
-    {"TopDownAndShort", {Variant({.topDown = true, .cutBytes = 10})}, {3, -2}, 0,
+    {"TopDownAndShort", {Variant({.topDown = true, .cutBytes = 10})}, {3, 2}, 0, kLayerDamaged},
+    {"TooLargeAndShort", {Declared(30000, 50000, 54)}, {30000, 50000}, 0, kLayerDamaged},
+    {"OtherSizeAndUnsupported", {Good(), Variant({.bitCount = 64}, 4, 2)}, {3, 2}, 1,
      kLayerUnsupported},
-    {"TooLargeAndShort", {Declared(30000, 50000, 54)}, {30000, 50000}, 0, kLayerTruncated},
-    {"TopDownBesideBottomUp", {Good(), Variant({.topDown = true})}, {3, 2}, 1, kLayersDiffer},
-    {"OtherSizeAndUnsupported", {Good(), Variant({.bitCount = 32}, 4, 2)}, {3, 2}, 1,
-     kLayersDiffer},
     {"OtherSizeAndShort", {Good(), Variant({.cutBytes = 5}, 3, 3)}, {3, 2}, 1, kLayersDiffer},
     {"TooLargeBesideSmall", {Good(), Declared(30000, 50000, kHuge)}, {3, 2}, 1, kLayersDiffer},
-    {"MissingAfterUnsupported", {Variant({.bitCount = 8}), Missing()}, {3, 2}, 1,
+    {"MissingAfterUnsupported", {Variant({.bitCount = 64}), Missing()}, {3, 2}, 1,
      kLayerNotFound},
 };
 
@@ -189,7 +187,7 @@ TEST_P(BadLayers, MessageAndEarlierResultKept) {
   WriteBytes(result, EarlierResult());
   const auto namesBefore = NamesIn(dir.path());
 
-  const Status status = RunComposition(c.size.width, c.size.height, job, {}, host);
+  const Status status = RunComposition(c.size.width, c.size.height, job, SurveyJob(job), {}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   ExpectMessage(host, c.expected, job.layerPath[c.culprit]);
   EXPECT_EQ(MessageFor(status).text, host.messages.at(0).text);
@@ -250,7 +248,7 @@ TEST_P(BadOutputs, MessageAndNothingLeftBehind) {
   const auto namesBefore = NamesIn(dir.path());
 
   const Status status =
-      RunComposition(c.size.width, c.size.height, job, {TargetKind::Preview, target}, host);
+      RunComposition(c.size.width, c.size.height, job, SurveyJob(job), {TargetKind::Preview, target}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   EXPECT_FALSE(host.replacedSpecialFile);
   ExpectMessage(host, c.expected, target);
@@ -278,7 +276,7 @@ class FailedWrites : public ::testing::Test {
     WriteBytes(target, EarlierResult());
     EnableLayer(job, 0, WriteLayer(dir, "layer.bmp", Picture(100, 100, kBlue)));
   }
-  Status Run() { return RunComposition(100, 100, job, {TargetKind::Preview, target}, host); }
+  Status Run() { return RunComposition(100, 100, job, SurveyJob(job), {TargetKind::Preview, target}, host); }
   void ExpectNothingLost() {
     EXPECT_EQ(ReadBytes(target), EarlierResult());
     EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"layer.bmp", "out.bmp"}));

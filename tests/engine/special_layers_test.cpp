@@ -12,7 +12,7 @@
 #include "test_host.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/composition.h"
-#include "varnowel/layer_format.h"
+#include "varnowel/layer_survey.h"
 
 namespace varnowel::test {
 namespace {
@@ -26,16 +26,16 @@ class Deadline {
 
 void ExpectRefused(const std::string& path) {
   SCOPED_TRACE(path);
-  EXPECT_EQ(ReadLayerFormat(path).fault, Fault::LayerNotFound);
+  EXPECT_EQ(SurveyLayer(path).fault, Fault::LayerNotFound);
   const LayerSource layer{path};
   Geometry size;
-  EXPECT_EQ(MeasureLayers({&layer, 1}, size).fault, Fault::LayerNotFound);
+  EXPECT_EQ(CommonSize(SurveyLayers({&layer, 1}), size).fault, Fault::LayerNotFound);
 
   TestHost host;
   CompositeJob job{};
   EnableLayer(job, 0, path);
   std::int32_t width = 0, height = 0;
-  EXPECT_EQ(ReadLayerGeometry(job, width, height, host), -1);
+  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job), width, height, host), -1);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "%sが見つかりません.");
   EXPECT_EQ(host.messages[0].path, path);

@@ -36,7 +36,7 @@ struct Expected {
 
 constexpr Expected kSucceeds{Fault::None, "", ""};
 constexpr Expected kLayerNotFound{Fault::LayerNotFound, "%sが見つかりません.", "File Open Error"};
-constexpr Expected kLayerTruncated{Fault::LayerTruncated, "%sの読み込みに失敗しました。",
+constexpr Expected kLayerDamaged{Fault::LayerDamaged, "%sの読み込みに失敗しました。",
                                    "File Error"};
 constexpr Expected kSizesDiffer{Fault::SizesDiffer, "画像の幅高さが異なるため合成できません",
                                 "Error"};
@@ -170,7 +170,7 @@ TEST_P(FullDisk, MessageAndEarlierResultKept) {
   c.fill(disk);
   const auto namesBefore = NamesIn(disk.path());
 
-  const Status status = RunComposition(c.layer.width, c.layer.height, job,
+  const Status status = RunComposition(c.layer.width, c.layer.height, job, SurveyJob(job),
                                        {TargetKind::Preview, target}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   ExpectMessage(host, c.expected, target);
@@ -230,7 +230,7 @@ TEST(WriteFaults, FolderWithoutWritePermissionKeepsTheEarlierResult) {
   {
     UnprivilegedUser user;
     if (!user.problem.empty()) GTEST_SKIP() << user.problem;
-    status = RunComposition(5, 3, job, {}, host);
+    status = RunComposition(5, 3, job, SurveyJob(job), {}, host);
   }
   fs::permissions(locked, fs::perms(0755));
   EXPECT_EQ(status.fault, Fault::OutputOpenFailed);
@@ -269,12 +269,12 @@ void ReplaceByWider(const TempDir& dir, const std::string& layer) {
 
 const RaceCase kRaceCases[] = {
     {"RemovedBeforeTheRun", Remove, false, kLayerNotFound},
-    {"CutShortBeforeTheRun", CutTo(60), false, kLayerTruncated},
+    {"CutShortBeforeTheRun", CutTo(60), false, kLayerDamaged},
     {"ResizedBeforeTheRun", ReplaceByWider, false, kSizesDiffer},
-    {"EmptiedAsTheOutputBegins", CutTo(0), true, kLayerTruncated},
-    {"CutToItsHeaderAsTheOutputBegins", CutTo(54), true, kLayerTruncated},
+    {"EmptiedAsTheOutputBegins", CutTo(0), true, kLayerDamaged},
+    {"CutToItsHeaderAsTheOutputBegins", CutTo(54), true, kLayerDamaged},
     {"CutInItsLastRowAsTheOutputBegins", CutTo(54 + kRaceStride * (kRaceHeight - 1) + 5), true,
-     kLayerTruncated},
+     kLayerDamaged},
     {"RemovedAsTheOutputBegins", Remove, true, kSucceeds},
     {"ReplacedAsTheOutputBegins", ReplaceByGreen, true, kSucceeds},
 };
@@ -295,7 +295,7 @@ TEST_P(ChangedLayer, ReadAsCheckedOrRefused) {
       WriteLayer(dir, "layer1.bmp", Marked(kBlue, kRed, kRaceWidth, kRaceHeight));
   EnableLayer(job, 1, changed);
   std::int32_t width = 0, height = 0;
-  ASSERT_EQ(ReadLayerGeometry(job, width, height, host), 0);
+  ASSERT_EQ(ReadLayerGeometry(job, SurveyJob(job), width, height, host), 0);
   if (c.asTheOutputBegins) {
     host.beforeOutput = [&] { c.change(dir, changed); };
   } else {
@@ -303,7 +303,7 @@ TEST_P(ChangedLayer, ReadAsCheckedOrRefused) {
   }
   auto namesBefore = NamesIn(dir.path());
 
-  const Status status = RunComposition(width, height, job, {TargetKind::Preview, target}, host);
+  const Status status = RunComposition(width, height, job, SurveyJob(job), {TargetKind::Preview, target}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   EXPECT_EQ(host.temporaryFilesCreated, c.asTheOutputBegins ? 1 : 0);
   const auto namesAfter = NamesIn(dir.path());
@@ -343,9 +343,9 @@ TEST_F(ResultIsALayer, IsComposedFromItsOldContentAndReplaced) {
   fs::copy_file(result, dir / "copy.bmp");
   CompositeJob copy = job;
   EnableLayer(copy, 0, dir / "copy.bmp");
-  ASSERT_TRUE(RunComposition(5, 3, copy, {TargetKind::Preview, dir / "expected.bmp"}, host).ok());
+  ASSERT_TRUE(RunComposition(5, 3, copy, SurveyJob(copy), {TargetKind::Preview, dir / "expected.bmp"}, host).ok());
 
-  EXPECT_TRUE(RunComposition(5, 3, job, {}, host).ok());
+  EXPECT_TRUE(RunComposition(5, 3, job, SurveyJob(job), {}, host).ok());
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(ReadBytes(result), ReadBytes(dir / "expected.bmp"));
   EXPECT_EQ(NamesIn(dir.path()),
@@ -356,8 +356,8 @@ TEST_F(ResultIsALayer, IsKeptWhenAnotherLayerFails) {
   const std::vector<std::uint8_t> before = ReadBytes(result);
   const std::string cut = WriteLayer(dir, "cut.bmp", Marked(kBlue, kWhite), {.cutBytes = 3});
   EnableLayer(job, 1, cut);
-  EXPECT_EQ(RunComposition(5, 3, job, {}, host).fault, Fault::LayerTruncated);
-  ExpectMessage(host, kLayerTruncated, cut);
+  EXPECT_EQ(RunComposition(5, 3, job, SurveyJob(job), {}, host).fault, Fault::LayerDamaged);
+  ExpectMessage(host, kLayerDamaged, cut);
   EXPECT_EQ(ReadBytes(result), before);
   EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"cut.bmp", "fwrite.bmp"}));
 }
@@ -369,8 +369,8 @@ TEST_F(ResultIsALayer, IsKeptWhenAnotherLayerIsCutAsTheRunReadsIt) {
       WriteLayer(dir, "top.bmp", Marked(kBlue, kWhite, kRaceWidth, kRaceHeight));
   EnableLayer(job, 1, top);
   host.beforeOutput = [&] { fs::resize_file(top, 60); };
-  EXPECT_EQ(RunComposition(kRaceWidth, kRaceHeight, job, {}, host).fault, Fault::LayerTruncated);
-  ExpectMessage(host, kLayerTruncated, top);
+  EXPECT_EQ(RunComposition(kRaceWidth, kRaceHeight, job, SurveyJob(job), {}, host).fault, Fault::LayerDamaged);
+  ExpectMessage(host, kLayerDamaged, top);
   EXPECT_EQ(ReadBytes(result), before);
   EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"fwrite.bmp", "top.bmp"}));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -58,6 +59,41 @@ std::vector<std::uint8_t> EncodeBmp(const Picture& picture, const BmpVariant& va
     }
   }
   out.resize(out.size() - std::min(variant.cutBytes, out.size()));
+  return out;
+}
+
+std::vector<std::uint8_t> AssembleBmp(const RawBmp& raw) {
+  const bool core = raw.infoSize == 12;
+  std::vector<std::uint8_t> out(std::max<std::size_t>(14 + raw.infoSize, 18), 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  PutU32(out, 14, raw.infoSize);
+  if (core) {
+    PutU16(out, 18, std::uint16_t(raw.width));
+    PutU16(out, 20, std::uint16_t(raw.height));
+    PutU16(out, 22, raw.planes);
+    PutU16(out, 24, raw.bitCount);
+  } else {
+    // Fields that the header is too short for are left out.
+    std::vector<std::uint8_t> fields(40, 0);
+    PutU32(fields, 4, std::uint32_t(raw.width));
+    PutU32(fields, 8, std::uint32_t(raw.height));
+    PutU16(fields, 12, raw.planes);
+    PutU16(fields, 14, raw.bitCount);
+    PutU32(fields, 16, raw.compression);
+    PutU32(fields, 32, raw.coloursUsed);
+    for (std::size_t i = 4; i < std::min<std::size_t>(raw.infoSize, 40); ++i)
+      out[14 + i] = fields[i];
+  }
+  for (std::size_t i = 0; i < raw.masks.size(); ++i) {
+    const std::size_t at = 14 + 40 + 4 * i;
+    if (out.size() < at + 4) out.resize(at + 4);
+    PutU32(out, at, raw.masks[i]);
+  }
+  out.insert(out.end(), raw.palette.begin(), raw.palette.end());
+  PutU32(out, 10, raw.pixelOffset.value_or(std::uint32_t(out.size())));
+  out.insert(out.end(), raw.pixels.begin(), raw.pixels.end());
+  PutU32(out, 2, std::uint32_t(out.size()));
   return out;
 }
 

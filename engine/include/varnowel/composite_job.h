@@ -1,10 +1,12 @@
 // The job record shared by the dialog front end and the compositing engine, and the run on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "varnowel/host.h"
+#include "varnowel/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -34,16 +36,24 @@ struct Target {
   std::string previewPath;  // used by TargetKind::Preview only
 };
 
-// Reads width and height of every enabled layer into the record and compares them.
-// Returns 0 with the common size in width/height (left as they are when no layer is on),
-// or -1 after showing its message through the host: a layer that does not open or has no
-// readable size, or two layers whose sizes differ.
-int ReadLayerGeometry(CompositeJob& job, std::int32_t& width, std::int32_t& height, Host& host);
+// The surveys of the record's layers, by layer index; a layer that is off has an empty one.
+using JobSurvey = std::array<LayerSurvey, kLayerCount>;
 
-// Composes the enabled layers of the record onto a white width x height canvas and writes
-// the target. Writes workDir (result target) and outputPath. On failure the engine's message
-// has been shown through the host and an existing output file is untouched.
+// Opens every enabled layer of the record once and surveys it.
+JobSurvey SurveyJob(const CompositeJob& job);
+
+// Writes width and height of every enabled layer, as surveyed, into the record and compares
+// them. Returns 0 with the common size in width/height (left as they are when no layer is
+// on), or -1 after showing its message through the host: a layer that does not open or has
+// no readable size, or two layers whose sizes differ.
+int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& width,
+                      std::int32_t& height, Host& host);
+
+// Composes the enabled layers of the record onto a white width x height canvas, reading the
+// files that `survey` opened, and writes the target. Writes workDir (result target) and
+// outputPath. On failure the engine's message has been shown through the host and an existing
+// output file is untouched.
 Status RunComposition(std::int32_t width, std::int32_t height, CompositeJob& job,
-                      const Target& target, Host& host);
+                      const JobSurvey& survey, const Target& target, Host& host);
 
 }  // namespace varnowel

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "varnowel/host.h"
+#include "varnowel/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -16,21 +18,22 @@ struct LayerSource {
   bool grayscale = false;
 };
 
-struct Geometry {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-};
+// Surveys each of `layers`, in order.
+std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers);
 
-// Opens every layer and reads its size. Returns ok with the common size in `size` (left as it
-// is for no layers), or the first fault: a layer that does not open, has no readable size,
-// or differs in size from the first.
-Status MeasureLayers(std::span<const LayerSource> layers, Geometry& size);
+// The common size of surveyed layers. Returns ok with it in `size` (left as it is for no
+// layers), or the first fault: a layer without a readable size (its survey's fault: it does
+// not open, or is not a BMP that can be read), or one whose size differs from the first's
+// (SizesDiffer). Other faults of the surveys are not its business.
+Status CommonSize(std::span<const LayerSurvey> surveys, Geometry& size);
 
 // Composes `layers` (the first lowest) onto a white canvas of `size` and writes a 24-bit BMP
-// to `outputPath`. Every layer is opened and checked before the output is touched; the output
-// is written beside the target and replaces it only when complete, so on failure an existing
-// file keeps its content. An existing output that is not a regular file is written in place.
+// to `outputPath`; surveys[i] is the survey of layers[i], whose open file the run reads. Every
+// layer is checked before the output is touched; the output is written beside the target and
+// replaces it only when complete, so on failure an existing file keeps its content. An
+// existing output that is not a regular file is written in place.
 Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
-                     const std::string& outputPath, Platform& platform);
+                     std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                     Platform& platform);
 
 }  // namespace varnowel

@@ -8,17 +8,35 @@ namespace varnowel {
 enum class Fault {
   None,
   LayerNotFound,       // a layer file does not open
-  LayerUnsupported,    // not a bottom-up, uncompressed 24-bit BMP
-  LayerTruncated,      // the file is shorter than the rows it declares
+  LayerUnsupported,    // not a BMP, or a kind of BMP that cannot be read (see Refusal)
+  LayerDamaged,        // cut short in its masks, palette or pixels, or pixels that do not decode
   SizesDiffer,         // layers of different width or height
   TooLarge,            // the picture does not fit a BMP file or memory
   OutputOpenFailed,    // the output file cannot be created
   OutputWriteFailed,   // writing or closing the output failed
 };
 
+// Why a layer file that opens is not read (Fault::LayerUnsupported).
+enum class Refusal {
+  None,
+  NotBmp,          // no "BM", or too short for its headers
+  UnknownHeader,   // an information header of a size no BMP writer uses
+  Planes,          // a plane count other than 1
+  BitCount,        // a bit count no BMP has, or 64
+  Jpeg,            // a JPEG picture inside the BMP
+  Png,             // a PNG picture inside the BMP
+  Huffman,         // OS/2 1-bit Huffman coding
+  Rle24,           // OS/2 24-bit run lengths
+  TopDownRle,      // run lengths with the top row first
+  Compression,     // a compression unknown or unfit for the bit count
+  Masks,           // colour masks that are empty, overlap, are not one run of bits or exceed a pixel
+  Inconsistent,    // sizes or offsets the header cannot mean (pixels inside the headers, ...)
+};
+
 struct Status {
   Fault fault = Fault::None;
   std::string path;  // the file concerned, when there is one
+  Refusal refusal = Refusal::None;  // for LayerUnsupported
 
   bool ok() const { return fault == Fault::None; }
 };

@@ -1,4 +1,4 @@
-// The format test the front ends run on one layer file before composing.
+// The survey of one layer file: its fault, bit count and size, from one opening.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine_helpers.h"
-#include "varnowel/layer_format.h"
+#include "varnowel/layer_survey.h"
 
 namespace varnowel::test {
 namespace {
@@ -28,9 +28,9 @@ class Formats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(Formats, FaultAndBitCount) {
   TempDir dir;
-  const LayerFormat format = ReadLayerFormat(GetParam().make(dir));
-  EXPECT_EQ(format.fault, GetParam().fault);
-  EXPECT_EQ(format.bitCount, GetParam().bitCount);
+  const LayerSurvey survey = SurveyLayer(GetParam().make(dir));
+  EXPECT_EQ(survey.fault, GetParam().fault);
+  EXPECT_EQ(survey.bitCount, GetParam().bitCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,12 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"Plain", Layer({}), Fault::None, 24},
         FormatCase{"V5Header", Layer({.infoSize = 124}), Fault::None, 24},
-        // Rows are the run's business; the format test reads the header alone.
-        FormatCase{"RowsMissing", Layer({.cutBytes = 24}), Fault::None, 24},
-        FormatCase{"EightBit", Layer({.bitCount = 8}), Fault::LayerUnsupported, 8},
-        FormatCase{"ThirtyTwoBit", Layer({.bitCount = 32}), Fault::LayerUnsupported, 32},
-        FormatCase{"Compressed", Layer({.compression = 1}), Fault::LayerUnsupported, 24},
-        FormatCase{"TopDown", Layer({.topDown = true}), Fault::LayerUnsupported, 24},
+        FormatCase{"RowsMissing", Layer({.cutBytes = 24}), Fault::LayerDamaged, 24},
+        FormatCase{"SixtyFourBit", Layer({.bitCount = 64}), Fault::LayerUnsupported, 64},
+        FormatCase{"RunLengthsOf24Bits", Layer({.compression = 1}), Fault::LayerUnsupported, 24},
+        FormatCase{"TopDown", Layer({.topDown = true}), Fault::None, 24},
         FormatCase{"NotBM", Layer({.signature = {'P', 'K'}}), Fault::LayerUnsupported, 24},
         FormatCase{"NoBitCountField", Layer({.cutBytes = 24 + 26}), Fault::LayerUnsupported, 0},
         FormatCase{"Missing", [](const TempDir& dir) { return dir / "missing.bmp"; },

@@ -1,0 +1,70 @@
+// What a layer file's headers say: whether it can be read, its size, and how its pixels decode.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "varnowel/bmp_layout.h"
+#include "varnowel/status.h"
+
+namespace varnowel {
+
+// How the pixel data is stored.
+enum class PixelEncoding {
+  Rgb24,    // three bytes a pixel, blue, green, red
+  Palette,  // 1, 2, 4 or 8 bits a pixel, an index into the palette
+  Masks,    // 16 or 32 bits a pixel, each channel a run of bits
+  Rle8,     // run lengths of 8-bit palette indices
+  Rle4,     // run lengths of 4-bit palette indices
+};
+
+struct Colour {
+  std::uint8_t blue = 0, green = 0, red = 0;
+};
+
+inline constexpr int kPaletteSize = 256;
+
+// Which channel each entry of LayerLayout::masks selects.
+enum MaskChannel { kBlueMask, kGreenMask, kRedMask, kAlphaMask, kMaskCount };
+
+// Everything the decoders need to know of a layer that can be read.
+struct LayerLayout {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // rows, never negative
+  bool topDown = false;     // the file stores the top row first
+  int bitCount = 0;
+  PixelEncoding encoding = PixelEncoding::Rgb24;
+  std::uint64_t pixelOffset = 0;  // where the pixel data starts in the file
+  // Palette and RLE encodings: the colours as stored; indices past them are black.
+  std::array<Colour, kPaletteSize> palette{};
+  // Masks encoding: the bits of each channel; the alpha mask is 0 when pixels carry no alpha.
+  std::array<std::uint32_t, kMaskCount> masks{};
+
+  bool HasAlpha() const { return encoding == PixelEncoding::Masks && masks[kAlphaMask] != 0; }
+  // Bytes of one stored row of an uncompressed encoding.
+  std::uint64_t StoredStride() const { return bmp::StoredRowStride(width, bitCount); }
+};
+
+// What the headers say. `layout` is complete when `fault` is None.
+struct LayerHeader {
+  Fault fault = Fault::None;  // None, LayerUnsupported or LayerDamaged
+  Refusal refusal = Refusal::None;
+  int bitCount = 0;      // as stored; 0 when the file is too short to hold one
+  bool hasSize = false;  // the headers hold a width and height: layout.width and height
+  LayerLayout layout;
+};
+
+// The most bytes from the start of a file that ReadLayerHeader looks at: the largest headers,
+// four masks and a palette of 256 entries.
+inline constexpr std::size_t kHeadBytes =
+    bmp::kFileHeaderSize + bmp::kV5HeaderSize + 16 + kPaletteSize * bmp::kPaletteEntrySize;
+
+// Reads the headers from `head`, the first bytes of a file of `fileLength` bytes (the first
+// kHeadBytes, or the whole file when it is shorter). Checks that they describe a picture this
+// program reads, consistently, and that the file holds its masks, palette and, uncompressed,
+// every pixel row; run lengths are checked as they are decoded.
+LayerHeader ReadLayerHeader(std::span<const std::uint8_t> head, std::uint64_t fileLength);
+
+}  // namespace varnowel

@@ -1,0 +1,74 @@
+// Palette rows: 1, 2, 4 or 8 bits a pixel, each an index into the layer's colours.
+#include <cstring>
+#include <vector>
+
+#include "row_decoder.h"
+
+namespace varnowel {
+
+namespace {
+
+class PaletteDecoder final : public RowDecoder {
+ public:
+  PaletteDecoder(OpenLayer& layer, std::size_t bandRows)
+      : layer_(layer), stored_(bandRows * std::size_t(layer.layout.StoredStride())) {
+    // Each colour as four bytes, so that a pixel is one four-byte copy: the fourth lands on the
+    // next pixel's first byte, which that pixel then writes.
+    for (int i = 0; i < kPaletteSize; ++i) {
+      const Colour& c = layer.layout.palette[i];
+      colours_[i] = std::uint32_t(c.blue) | std::uint32_t(c.green) << 8 |
+                    std::uint32_t(c.red) << 16;
+    }
+  }
+
+  bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
+    if (!ReadStoredRows(layer_, first, rows, stored_.data())) return false;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::uint8_t* in = StoredRow(layer_.layout, stored_.data(), rows, r);
+      std::uint8_t* out = band.pixels + r * band.stride;
+      if (layer_.layout.bitCount == 8) {
+        ExpandBytes(in, out);
+      } else {
+        ExpandBits(in, out);
+      }
+    }
+    return true;
+  }
+
+ private:
+  void Put(std::uint8_t* out, std::size_t x, unsigned index) const {
+    std::memcpy(out + 3 * x, &colours_[index], 3);
+  }
+
+  void ExpandBytes(const std::uint8_t* in, std::uint8_t* out) const {
+    const std::size_t width = std::size_t(layer_.layout.width);
+    std::size_t x = 0;
+    // Four-byte copies while a whole pixel's worth of room follows in the row.
+    for (; x + 1 < width; ++x) std::memcpy(out + 3 * x, &colours_[in[x]], 4);
+    for (; x < width; ++x) Put(out, x, in[x]);
+  }
+
+  // Indices of fewer bits, packed from the highest bits of each byte down.
+  void ExpandBits(const std::uint8_t* in, std::uint8_t* out) const {
+    const int bits = layer_.layout.bitCount;
+    const unsigned mask = (1u << bits) - 1;
+    const int perByte = 8 / bits;
+    const std::size_t width = std::size_t(layer_.layout.width);
+    for (std::size_t x = 0; x < width; ++x) {
+      const int shift = 8 - bits * (1 + int(x % std::size_t(perByte)));
+      Put(out, x, (in[x / std::size_t(perByte)] >> shift) & mask);
+    }
+  }
+
+  OpenLayer& layer_;
+  std::vector<std::uint8_t> stored_;
+  std::uint32_t colours_[kPaletteSize];
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer, std::size_t bandRows) {
+  return std::make_unique<PaletteDecoder>(layer, bandRows);
+}
+
+}  // namespace varnowel

@@ -1,0 +1,27 @@
+// The decoder of each encoding, and the reading of uncompressed rows that most of them share.
+#include "row_decoder.h"
+
+namespace varnowel {
+
+std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer, std::size_t bandRows) {
+  switch (layer.layout.encoding) {
+    case PixelEncoding::Rgb24: return MakeRgb24Decoder(layer);
+    case PixelEncoding::Palette: return MakePaletteDecoder(layer, bandRows);
+    case PixelEncoding::Masks: return MakeMaskDecoder(layer, bandRows);
+    case PixelEncoding::Rle8:
+    case PixelEncoding::Rle4: return MakeRunLengthDecoder(layer);
+  }
+  return nullptr;
+}
+
+bool ReadStoredRows(OpenLayer& layer, std::size_t first, std::size_t rows, std::uint8_t* into) {
+  const LayerLayout& layout = layer.layout;
+  const std::uint64_t stride = layout.StoredStride();
+  // A top-down file holds the band's rows at the mirrored place, top row first.
+  const std::uint64_t firstStored = layout.topDown ? std::uint64_t(layout.height) - first - rows
+                                                   : std::uint64_t(first);
+  return SeekTo(layer.file.get(), layout.pixelOffset + firstStored * stride) &&
+         ReadExactly(layer.file.get(), into, std::size_t(rows * stride));
+}
+
+}  // namespace varnowel

@@ -1,0 +1,53 @@
+// Decoding a layer's pixel rows, band by band, to what the blend takes: blue, green and red,
+// and an alpha byte a pixel for layers that carry alpha. One decoder per encoding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "layer_file.h"
+
+namespace varnowel {
+
+// Where a decoder puts one band: rows of `stride` bytes, bottom row first, each `width` pixels
+// of blue, green and red (the bytes after them are the decoder's to leave as they are), and
+// for a layer with alpha `width` alpha bytes a row, rows one after another.
+struct BandRows {
+  std::uint8_t* pixels = nullptr;
+  std::size_t stride = 0;
+  std::uint8_t* alpha = nullptr;  // null for a layer without alpha
+};
+
+class RowDecoder {
+ public:
+  virtual ~RowDecoder() = default;
+  // Decodes `rows` rows of the picture from row `first`, counted from the bottom, into `band`.
+  // Bands are asked for in order, bottom first, each once, and hold at most the `bandRows`
+  // the decoder was made for. False when the file cannot give the rows (LayerDamaged).
+  virtual bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
+};
+
+// The decoder for `layer`'s encoding, for bands of up to `bandRows` rows. It reads the layer's
+// file from wherever the stream stands; `layer` must outlive it.
+std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer, std::size_t bandRows);
+
+// Reads the stored rows that hold rows [first, first + rows) of an uncompressed picture,
+// counted from the bottom, into `into` with one seek and one read, in the file's order: bottom
+// row first in a bottom-up file, top row first in a top-down one.
+bool ReadStoredRows(OpenLayer& layer, std::size_t first, std::size_t rows, std::uint8_t* into);
+
+// Row `r` of a band (counted from the bottom) among `rows` stored rows read by ReadStoredRows.
+inline const std::uint8_t* StoredRow(const LayerLayout& layout, const std::uint8_t* read,
+                                     std::size_t rows, std::size_t r) {
+  const std::size_t index = layout.topDown ? rows - 1 - r : r;
+  return read + index * std::size_t(layout.StoredStride());
+}
+
+// Each decoder's maker, for MakeRowDecoder.
+std::unique_ptr<RowDecoder> MakeRgb24Decoder(OpenLayer& layer);
+std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer, std::size_t bandRows);
+std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer, std::size_t bandRows);
+std::unique_ptr<RowDecoder> MakeRunLengthDecoder(OpenLayer& layer);
+
+}  // namespace varnowel
