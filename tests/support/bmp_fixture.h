@@ -46,7 +46,8 @@ struct BmpVariant {
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture, const BmpVariant& variant = {});
 
 // A layer file put together field by field, for the kinds of BMP that EncodeBmp does not make:
-// the test writes the palette, masks and pixel bytes exactly as the file stores them.
+// the test writes the palette, masks and pixel bytes exactly as the file stores them. Every
+// field has a default, so that designated initializers may leave any out without a warning.
 struct RawBmp {
   std::uint32_t infoSize = 40;  // 12 writes an OS/2 1.x header (16-bit sizes)
   std::int32_t width = 0;
@@ -57,11 +58,11 @@ struct RawBmp {
   std::uint32_t coloursUsed = 0;
   // Red, green, blue (and alpha) masks: inside a header of 52 bytes or more, after a smaller
   // one, in that order.
-  std::vector<std::uint32_t> masks;
-  std::vector<std::uint8_t> palette;  // the entries' bytes as stored (3 or 4 a colour)
-  std::vector<std::uint8_t> pixels;   // the pixel data as stored, rows and fill bytes included
+  std::vector<std::uint32_t> masks{};
+  std::vector<std::uint8_t> palette{};  // the entries' bytes as stored (3 or 4 a colour)
+  std::vector<std::uint8_t> pixels{};   // the pixel data as stored, rows and fill bytes included
   // bfOffBits; by default where the pixels follow the palette.
-  std::optional<std::uint32_t> pixelOffset;
+  std::optional<std::uint32_t> pixelOffset{};
 };
 
 std::vector<std::uint8_t> AssembleBmp(const RawBmp& raw);
