@@ -1,13 +1,18 @@
-// The floor of bench/compare: what composing would cost with no pixel work at all. Reads the
-// layer files and writes a file as long as the first through one 1 MiB buffer, a block of each
-// layer then a block of the output in turn, as the compositor's bands do.
+// The floor of bench/compare: what composing would cost with no pixel work at all. Reads every
+// layer file whole and writes a file of the result's size (24 bits, whatever the layers hold)
+// through one 1 MiB buffer, a block of each layer then a block of the output in turn, as the
+// compositor's bands do.
 //
 // Usage: varnowel_floor OUTPUT LAYER...
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
+
+#include "varnowel/bmp_layout.h"
 
 namespace {
 
@@ -35,6 +40,16 @@ bool WriteBlock(int file, const char* bytes, std::size_t count) {
   return true;
 }
 
+// The size of the result composed from layers of the first one's size, read from its header
+// (width and height sit at the same place in every Windows header); 0 when it holds none.
+std::uint64_t ResultSize(int layer) {
+  using namespace varnowel::bmp;
+  std::array<std::uint8_t, kOffsetHeight + 4> header{};
+  if (pread(layer, header.data(), header.size(), 0) != ssize_t(header.size())) return 0;
+  const std::int32_t height = ReadI32(header, kOffsetHeight);
+  return FileSize(ReadI32(header, kOffsetWidth), height < 0 ? -height : height);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,27 +65,37 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::uint64_t outputLeft = ResultSize(layers[0]);
+  if (outputLeft == 0) {
+    std::fprintf(stderr, "%s: no BMP header\n", argv[2]);
+    return 1;
+  }
   const int output = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (output < 0) {
     std::perror(argv[1]);
     return 1;
   }
   std::vector<char> block(kBlockBytes);
-  for (;;) {
-    ssize_t first = 0;
+  std::vector<bool> layerDone(layers.size(), false);
+  bool reading = true;
+  while (reading || outputLeft > 0) {
+    reading = false;
     for (std::size_t i = 0; i < layers.size(); ++i) {
+      if (layerDone[i]) continue;
       const ssize_t got = ReadBlock(layers[i], block.data(), block.size());
       if (got < 0) {
         std::perror(argv[i + 2]);
         return 1;
       }
-      if (i == 0) first = got;
+      layerDone[i] = got == 0;
+      reading = reading || got > 0;
     }
-    if (first == 0) break;
-    if (!WriteBlock(output, block.data(), std::size_t(first))) {
+    const std::size_t count = std::size_t(std::min<std::uint64_t>(outputLeft, block.size()));
+    if (!WriteBlock(output, block.data(), count)) {
       std::perror(argv[1]);
       return 1;
     }
+    outputLeft -= count;
   }
   if (close(output) != 0) {
     std::perror(argv[1]);
