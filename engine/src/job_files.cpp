@@ -38,26 +38,33 @@ Status OutputFile::Commit() {
   return {};
 }
 
-Status OpenJobFiles(Geometry size, std::span<const LayerSource> layers,
-                    std::span<const LayerSurvey> surveys, const std::string& outputPath,
-                    Platform& platform, JobFiles& files) {
+LayerCheck CheckSurveys(Geometry size, std::span<const LayerSurvey> surveys) {
   for (const Fault fault : {Fault::LayerNotFound, Fault::LayerUnsupported}) {
-    for (const LayerSurvey& survey : surveys) {
-      if (survey.fault == fault) return survey.status();
+    for (std::size_t i = 0; i < surveys.size(); ++i) {
+      if (surveys[i].fault == fault) return {surveys[i].status(), i};
     }
   }
-  for (const LayerSurvey& survey : surveys) {
-    if (survey.size.width != size.width || survey.size.height != size.height)
-      return {Fault::SizesDiffer, survey.path};
+  for (std::size_t i = 0; i < surveys.size(); ++i) {
+    if (surveys[i].size.width != size.width || surveys[i].size.height != size.height)
+      return {{Fault::SizesDiffer, surveys[i].path}, i};
   }
-  for (const LayerSurvey& survey : surveys) {
-    if (!survey.status().ok()) return survey.status();
+  for (std::size_t i = 0; i < surveys.size(); ++i) {
+    if (!surveys[i].status().ok()) return {surveys[i].status(), i};
     // A survey serves one run, which closes its file.
-    if (!survey.file || !survey.file->file) return {Fault::LayerNotFound, survey.path};
+    if (!surveys[i].file || !surveys[i].file->file)
+      return {{Fault::LayerNotFound, surveys[i].path}, i};
   }
   if (size.width < 0 || size.height < 0 ||
       bmp::FileSize(size.width, size.height) > bmp::kMaxFileSize)
-    return {Fault::TooLarge, {}};
+    return {{Fault::TooLarge, {}}, 0};
+  return {};
+}
+
+Status OpenJobFiles(Geometry size, std::span<const LayerSource> layers,
+                    std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                    Platform& platform, JobFiles& files) {
+  if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
+    return check.status;
   files.layers.clear();
   files.layers.reserve(layers.size());
   for (std::size_t i = 0; i < layers.size(); ++i) {

@@ -53,9 +53,17 @@ struct JobFiles {
   std::optional<OutputFile> output;
 };
 
-// Takes the surveyed layers of a size x size picture (surveys[i] is layers[i]'s), then opens
-// the output. Faults in the order: a layer that does not open, a layer not supported, a layer
-// whose size differs, a damaged layer, a picture too large, an output that does not open.
+// The first fault of surveyed layers for a picture of `size`, as a run tells it, and the
+// layer it concerns: one that does not open, one not supported, one whose size differs, a
+// damaged one, a picture too large (told of the first layer).
+struct LayerCheck {
+  Status status;
+  std::size_t culprit = 0;
+};
+LayerCheck CheckSurveys(Geometry size, std::span<const LayerSurvey> surveys);
+
+// Checks the surveyed layers of a size x size picture (surveys[i] is layers[i]'s), then opens
+// the output; OutputOpenFailed when it does not open.
 Status OpenJobFiles(Geometry size, std::span<const LayerSource> layers,
                     std::span<const LayerSurvey> surveys, const std::string& outputPath,
                     Platform& platform, JobFiles& files);

@@ -180,8 +180,9 @@ LayerHeader ReadLayerHeader(std::span<const std::uint8_t> head, std::uint64_t fi
     if (!MasksUsable(layout.masks, layout.bitCount)) return Refused(header, Refusal::Masks);
   } else if (coding.encoding == PixelEncoding::Masks) {
     // Without masks, 16 bits are 5-5-5 and 32 bits 8-8-8; the byte or bit left over is not alpha.
-    layout.masks = layout.bitCount == 16 ? std::array<std::uint32_t, kMaskCount>{0x1F, 0x3E0, 0x7C00, 0}
-                                         : std::array<std::uint32_t, kMaskCount>{0xFF, 0xFF00, 0xFF0000, 0};
+    using Masks = std::array<std::uint32_t, kMaskCount>;
+    layout.masks = layout.bitCount == 16 ? Masks{0x1F, 0x3E0, 0x7C00, 0}
+                                         : Masks{0xFF, 0xFF00, 0xFF0000, 0};
   }
 
   const std::uint64_t paletteStart = kFileHeaderSize + std::uint64_t(infoSize) + masksAfterHeader;

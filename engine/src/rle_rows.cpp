@@ -88,7 +88,9 @@ class RunLengthDecoder final : public RowDecoder {
     return bytes % 2 == 0 || Next(byte);
   }
 
-  static unsigned NibbleOf(std::uint8_t byte, unsigned i) { return i % 2 == 0 ? byte >> 4 : byte & 0xF; }
+  static unsigned NibbleOf(std::uint8_t byte, unsigned i) {
+    return i % 2 == 0 ? byte >> 4 : byte & 0xF;
+  }
 
   void Put(unsigned index) {
     if (x_ < width_ && y_ >= first_ && y_ < end_) {

@@ -29,7 +29,7 @@ enum class Refusal {
   Rle24,           // OS/2 24-bit run lengths
   TopDownRle,      // run lengths with the top row first
   Compression,     // a compression unknown or unfit for the bit count
-  Masks,           // colour masks that are empty, overlap, are not one run of bits or exceed a pixel
+  Masks,           // colour masks empty, overlapping, not one run of bits, or beyond a pixel
   Inconsistent,    // sizes or offsets the header cannot mean (pixels inside the headers, ...)
 };
 

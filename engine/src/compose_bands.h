@@ -1,0 +1,29 @@
+// The composition of a picture band by band: every layer's rows decoded, grayed and blended
+// onto a white canvas, each finished band handed on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "job_files.h"
+#include "varnowel/status.h"
+
+namespace varnowel {
+
+// Where finished bands go, bottom band first: rows as a 24-bit BMP stores them, fill bytes
+// zero.
+class BandSink {
+ public:
+  virtual ~BandSink() = default;
+  // Takes `rows` rows of `bytes` (rows x the output's row stride). False stops the run.
+  virtual bool Take(const std::uint8_t* bytes, std::size_t rows) = 0;
+};
+
+// Composes `layers` (the first lowest) for a picture of `size` and hands every band to `sink`.
+// While one band is blended and handed on, the next is read and decoded on a second thread.
+// Returns LayerDamaged when a layer's rows cannot be read or decoded, OutputWriteFailed when
+// the sink refused a band; no thread is left running either way.
+Status ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink);
+
+}  // namespace varnowel
