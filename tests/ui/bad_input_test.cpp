@@ -2,9 +2,11 @@
 // OK the dialog composes again as soon as the layer is mended, with nothing lost in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -23,7 +25,8 @@ namespace fs = std::filesystem;
 const test::Picture kBottom = CornerPicture(5, 3);
 const test::Picture kTop = SpeckledPicture(5, 3);
 
-std::vector<std::uint8_t> Layer(const test::Picture& picture, const test::BmpVariant& variant = {}) {
+std::vector<std::uint8_t> Layer(const test::Picture& picture,
+                                const test::BmpVariant& variant = {}) {
   return test::EncodeBmp(picture, variant);
 }
 
@@ -48,6 +51,39 @@ void Declared(const fs::path& file, std::int32_t width, std::int32_t height,
   CloseHandle(handle);
 }
 
+// A 5 x 3 layer in a coding that EncodeBmp does not write: a 40-byte header with this bit
+// count and compression, then `pixels` as stored.
+std::vector<std::uint8_t> Raw(std::uint16_t bitCount, std::uint32_t compression,
+                              std::vector<std::uint8_t> pixels) {
+  return test::AssembleBmp(
+      {.width = 5, .height = 3, .bitCount = bitCount, .compression = compression,
+       .pixels = std::move(pixels)});
+}
+
+// A 5 x 3 RLE8 layer over a palette of six colours: a run, a literal and a run with an end of
+// line each, then the end of the picture; the first `kept` bytes of the stream alone.
+std::vector<std::uint8_t> RunLengths(std::int32_t height, std::size_t kept = SIZE_MAX) {
+  std::vector<std::uint8_t> stream = {5, 1, 0, 0,                    // row 0: a run of colour 1
+                                      0, 5, 1, 2, 3, 4, 5, 0, 0, 0,  // row 1: five literals
+                                      5, 3, 0, 0,                    // row 2: a run of colour 3
+                                      0, 1};
+  stream.resize(std::min(kept, stream.size()));
+  test::RawBmp raw{.width = 5, .height = height, .bitCount = 8, .compression = 1,
+                   .coloursUsed = 6, .pixels = stream};
+  for (std::uint8_t i = 0; i < 6; ++i) raw.palette.insert(raw.palette.end(), {i, 40, 200, 0});
+  return test::AssembleBmp(raw);
+}
+
+// A 5 x 3 8-bit layer with all 256 colours, the file ending after `kept` of them.
+std::vector<std::uint8_t> PaletteCutAfter(std::size_t kept) {
+  test::RawBmp raw{.width = 5, .height = 3, .bitCount = 8};
+  raw.pixels.assign(8 * 3, 1);
+  for (int i = 0; i < 256; ++i) raw.palette.insert(raw.palette.end(), {std::uint8_t(i), 9, 9, 0});
+  std::vector<std::uint8_t> bytes = test::AssembleBmp(raw);
+  bytes.resize(54 + 4 * kept);
+  return bytes;
+}
+
 constexpr const wchar_t* kUnsupported = L"現在対応していません";
 constexpr const wchar_t* kSizesDiffer = L"画像の幅高さが異なるため合成できません";
 constexpr const wchar_t* kTooLarge = L"画像が大きすぎるため合成できません";
@@ -70,15 +106,24 @@ const BadInputCase kBadInputCases[] = {
      L"File Error"},
     {"TextFile", 1, [](const fs::path& f) { test::WriteBytes(f, {'h', 'e', 'l', 'l', 'o'}); },
      kUnsupported, L"File Error"},
-    {"NotBM", 1, [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.signature = {'B', 'A'}})); },
+    {"NotBM", 1,
+     [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.signature = {'B', 'A'}})); },
      kUnsupported, L"File Error"},
-    {"CoreHeader", 1, [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.infoSize = 12})); },
+    // A picture of another format inside the BMP, no matter what it holds.
+    {"Jpeg", 1,
+     [](const fs::path& f) {
+       test::WriteBytes(f, Raw(0, 4, {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xD9}));
+     },
      kUnsupported, L"File Error"},
-    {"ThirtyTwoBit", 1, [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.bitCount = 32})); },
+    {"Png", 1,
+     [](const fs::path& f) {
+       test::WriteBytes(f, Raw(0, 5, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+     },
      kUnsupported, L"File Error"},
-    {"RunLength", 1, [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.compression = 1})); },
+    {"RunLengthsTopRowFirst", 1, [](const fs::path& f) { test::WriteBytes(f, RunLengths(-3)); },
      kUnsupported, L"File Error"},
-    {"BitFields", 1, [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.compression = 3})); },
+    {"SixtyFourBitsAPixel", 1,
+     [](const fs::path& f) { test::WriteBytes(f, Raw(64, 0, std::vector<std::uint8_t>(120, 7))); },
      kUnsupported, L"File Error"},
     {"HeaderCutShort", 1,
      [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.cutBytes = 48 + 14})); },
@@ -90,16 +135,19 @@ const BadInputCase kBadInputCases[] = {
        test::WriteBytes(f, bytes);
      },
      kUnsupported, L"File Error"},
-    {"OneByteShort", 1, [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.cutBytes = 1})); },
+    {"OneByteShort", 1,
+     [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.cutBytes = 1})); },
      kTruncatedTop.c_str(), L"File Error"},
     {"HeaderWithoutRows", 1,
      [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.cutBytes = 48})); },
      kTruncatedTop.c_str(), L"File Error"},
+    {"PaletteCutShort", 1, [](const fs::path& f) { test::WriteBytes(f, PaletteCutAfter(100)); },
+     kTruncatedTop.c_str(), L"File Error"},
+    // Cut inside the literal of row 1: the stream ends before the picture does.
+    {"RunLengthsCutShort", 1, [](const fs::path& f) { test::WriteBytes(f, RunLengths(3, 8)); },
+     kTruncatedTop.c_str(), L"File Error"},
     {"ClaimsAHugePictureOverAFewBytes", 1,
      [](const fs::path& f) { Declared(f, 5, 2'000'000'000, 54 + 16); }, kSizesDiffer, L"Error"},
-    {"TopDownBesideBottomUp", 1,
-     [](const fs::path& f) { test::WriteBytes(f, Layer(kTop, {.topDown = true})); },
-     kSizesDiffer, L"Error"},
     // Both layers claim 30000 x 50000, over the 4 GiB that a BMP file can state; the holes
     // make them as long as their rows without using the disk.
     {"TooLargeForABmpFile", 0,
