@@ -1,6 +1,7 @@
 // What a composition must give, worked out here independently of the engine.
 #include "expected_picture.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace varnowel::uitest {
@@ -9,8 +10,11 @@ using test::Pixel;
 
 namespace {
 
-std::uint8_t Blend(int layer, int canvas, int transparency) {
-  return std::uint8_t(layer + (canvas - layer) * transparency / 100);
+// One channel: the layer seen through its transparency, then weighed against the canvas by
+// its alpha.
+std::uint8_t Blend(int layer, int canvas, int transparency, int alpha) {
+  const int seen = layer + (canvas - layer) * transparency / 100;
+  return std::uint8_t((canvas * (255 - alpha) + seen * alpha + 127) / 255);
 }
 
 Pixel Gray(Pixel p) {
@@ -30,9 +34,11 @@ test::Picture ExpectedComposition(const std::vector<LayerSetting>& layers) {
         Pixel l = layer.picture.at(x, row);
         if (l == test::kWhite) continue;
         if (layer.grayscale) l = Gray(l);
+        const int t = layer.transparency;
+        const int a = layer.alpha.empty() ? 255 : layer.alpha[std::size_t(row) * width + x];
         Pixel& v = canvas.at(x, row);
-        v = {Blend(l.blue, v.blue, layer.transparency), Blend(l.green, v.green, layer.transparency),
-             Blend(l.red, v.red, layer.transparency)};
+        v = {Blend(l.blue, v.blue, t, a), Blend(l.green, v.green, t, a),
+             Blend(l.red, v.red, t, a)};
       }
     }
   }
