@@ -1,4 +1,5 @@
-// Throughput of the composition: three layer files to one result file, and the blend of one row.
+// Throughput of the composition: three layer files to one result file, and the pixel operations
+// on one row.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -42,7 +43,7 @@ void BM_ComposeLayers(benchmark::State& state) {
   const std::string output = set.folder / "fwrite.bmp";
   NativePlatform platform;
   for (auto _ : state) {
-    const Status status = ComposeLayers(size, set.layers, output, platform);
+    const Status status = ComposeLayers(size, set.layers, SurveyLayers(set.layers), output, platform);
     if (!status.ok()) state.SkipWithError("composition failed");
   }
   const auto pixels = std::int64_t(size.width) * size.height;
@@ -67,8 +68,21 @@ std::vector<std::uint8_t> KernelRow(std::int32_t width) {
   return row;
 }
 
+// The alpha of that row, in runs of 64 pixels: opaque, ramps through every value, clear. Blocks
+// of the ramps, and those the runs meet in, mix each pixel with the canvas.
+std::vector<std::uint8_t> KernelAlphaRow(std::int32_t width) {
+  std::vector<std::uint8_t> alpha(std::size_t(width), 0);
+  for (std::size_t i = 0; i < alpha.size(); ++i) {
+    if ((i / 64) % 3 == 0) alpha[i] = 255;
+    else if ((i / 64) % 3 == 1) alpha[i] = std::uint8_t(4 * i);
+  }
+  return alpha;
+}
+
 using BlendFunction = void (*)(std::uint8_t*, const std::uint8_t*, std::int32_t, std::int32_t,
                                std::int32_t);
+using AlphaBlendFunction = void (*)(std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                                    std::int32_t, std::int32_t, std::int32_t);
 using GrayFunction = void (*)(std::uint8_t*, std::int32_t, std::int32_t);
 
 // Bytes per second count the layer's bytes: the canvas is read and written as many.
@@ -87,6 +101,26 @@ void BM_Blend(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_Blend, BlendLayer)->Name("BlendLayer")->Arg(12000);
 BENCHMARK_TEMPLATE(BM_Blend, BlendLayerReference)->Name("BlendLayerReference")->Arg(12000);
+
+// As BM_Blend, through the alpha row.
+template <AlphaBlendFunction blend>
+void BM_BlendWithAlpha(benchmark::State& state) {
+  const std::int32_t width = std::int32_t(state.range(0));
+  const std::vector<std::uint8_t> layer = KernelRow(width);
+  const std::vector<std::uint8_t> alpha = KernelAlphaRow(width);
+  std::vector<std::uint8_t> canvas(layer.size(), 0x80);
+  for (auto _ : state) {
+    blend(canvas.data(), layer.data(), alpha.data(), width, 1, 30);
+    benchmark::DoNotOptimize(canvas.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * width);
+  state.SetBytesProcessed(state.iterations() * std::int64_t(layer.size()));
+}
+BENCHMARK_TEMPLATE(BM_BlendWithAlpha, BlendLayerWithAlpha)->Name("BlendLayerWithAlpha")->Arg(12000);
+BENCHMARK_TEMPLATE(BM_BlendWithAlpha, BlendLayerWithAlphaReference)
+    ->Name("BlendLayerWithAlphaReference")
+    ->Arg(12000);
 
 // Graying a gray row again costs what the first time does: no refill between runs.
 template <GrayFunction gray>

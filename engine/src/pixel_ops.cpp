@@ -1,5 +1,6 @@
-// The two pixel operations of a run, grayscale conversion and blending onto the canvas: one
-// pixel at a time for reference, and 16 pixels at a time in SSE2 vectors.
+// The pixel operations of a run, grayscale conversion and blending onto the canvas with or
+// without the layer's alpha: one pixel at a time for reference, and 16 pixels at a time in SSE2
+// vectors.
 #include "varnowel/pixel_ops.h"
 
 #include <algorithm>
@@ -31,15 +32,33 @@ void GrayPixels(std::uint8_t* layer, std::size_t pixels) {
   }
 }
 
+bool IsWhite(const std::uint8_t* pixel) {
+  return pixel[0] == kWhite && pixel[1] == kWhite && pixel[2] == kWhite;
+}
+
+// L: the layer byte, V: the canvas byte; L + (V - L) x T / 100, truncated toward zero, so a
+// result between two integers rounds toward the layer's value.
+int Blended(int l, int v, int t) { return l + (v - l) * t / 100; }
+
 void BlendPixels(std::uint8_t* canvas, const std::uint8_t* layer, std::size_t pixels, int t) {
   for (std::size_t i = 0; i < 3 * pixels; i += 3) {
-    if (layer[i] == kWhite && layer[i + 1] == kWhite && layer[i + 2] == kWhite) continue;
-    for (std::size_t c = i; c < i + 3; ++c) {
-      // L: the layer byte, V: the canvas byte; L + (V - L) x T / 100, truncated toward zero,
-      // so a result between two integers rounds toward the layer's value.
-      const int l = layer[c];
+    if (IsWhite(layer + i)) continue;
+    for (std::size_t c = i; c < i + 3; ++c)
+      canvas[c] = std::uint8_t(Blended(layer[c], canvas[c], t));
+  }
+}
+
+void BlendPixelsWithAlpha(std::uint8_t* canvas, const std::uint8_t* layer,
+                          const std::uint8_t* alpha, std::size_t pixels, int t) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    if (IsWhite(layer + 3 * i)) continue;
+    const int a = alpha[i];  // how much of P covers the canvas, out of 255
+    for (std::size_t c = 3 * i; c < 3 * i + 3; ++c) {
+      // V: the canvas byte, P: the layer byte blended as BlendLayer does; their mean weighted
+      // by a, rounded to the nearest integer (at most 255 x 255 + 127 before the division).
       const int v = canvas[c];
-      canvas[c] = std::uint8_t(l + (v - l) * t / 100);
+      const int p = Blended(layer[c], v, t);
+      canvas[c] = std::uint8_t((v * (255 - a) + p * a + 127) / 255);
     }
   }
 }
@@ -156,46 +175,141 @@ __m128i BytesOfBits(std::uint64_t bits) {
   return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
 }
 
+// True when every byte of `mask` is 0xFF.
+bool AllSet(__m128i mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+
+// K = ceil(T x 65536 / 100) in every 16-bit lane, for BlendVector; t is 0..99.
+__m128i StepFactor(int t) { return _mm_set1_epi16(std::int16_t((t * 65536 + 99) / 100)); }
+
+// A block of the layer: its three vectors of bytes and 0xFF in those of them that are 0xFF.
+struct LayerBlock {
+  __m128i bytes[3];
+  __m128i white[3];
+};
+
+// Loads the block at `layer`; false when all its pixels are white, so it leaves the canvas.
+bool LoadLayerBlock(const std::uint8_t* layer, LayerBlock& block) {
+  const __m128i white = _mm_set1_epi8(-1);
+  for (int i = 0; i < 3; ++i) {
+    block.bytes[i] = Load(layer + 16 * i);
+    block.white[i] = _mm_cmpeq_epi8(block.bytes[i], white);
+  }
+  return !AllSet(_mm_and_si128(_mm_and_si128(block.white[0], block.white[1]), block.white[2]));
+}
+
+// True when some byte of the block is 0xFF. Without one there is no white pixel, as in most
+// blocks that are not all white.
+bool HasWhiteByte(const LayerBlock& block) {
+  const __m128i any = _mm_or_si128(_mm_or_si128(block.white[0], block.white[1]), block.white[2]);
+  return _mm_movemask_epi8(any) != 0;
+}
+
+// Puts the canvas bytes back into `result` where the layer's pixel is white. Inline: both block
+// loops call it, and out of line the vectors would go through memory on every block.
+inline void KeepWhitePixels(const LayerBlock& block, const __m128i canvas[3],
+                            __m128i result[3]) {
+  // One bit per byte of the block that is 0xFF, then one per pixel whose three are.
+  const std::uint64_t whiteBytes =
+      std::uint64_t(unsigned(_mm_movemask_epi8(block.white[0]))) |
+      std::uint64_t(unsigned(_mm_movemask_epi8(block.white[1]))) << 16 |
+      std::uint64_t(unsigned(_mm_movemask_epi8(block.white[2]))) << 32;
+  // Starts 3 bits apart, so x 7 sets the three bits of each white pixel without carries.
+  const std::uint64_t keep =
+      (whiteBytes & (whiteBytes >> 1) & (whiteBytes >> 2) & kPixelStarts) * 7;
+  for (int i = 0; i < 3; ++i)
+    result[i] = Select(BytesOfBits(keep >> (16 * i)), canvas[i], result[i]);
+}
+
 // Blends whole blocks from the start and returns how many pixels it did; t is 0..99.
 std::size_t BlendBlocks(std::uint8_t* canvas, const std::uint8_t* layer, std::size_t pixels,
                         int t) {
-  const __m128i k = _mm_set1_epi16(std::int16_t((t * 65536 + 99) / 100));
-  const __m128i white = _mm_set1_epi8(-1);
+  const __m128i k = StepFactor(t);
   const std::size_t blocks = pixels / kBlockPixels;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const std::uint8_t* l = layer + b * kBlockBytes;
+    LayerBlock block;
+    if (!LoadLayerBlock(layer + b * kBlockBytes, block)) continue;  // all see-through
     std::uint8_t* v = canvas + b * kBlockBytes;
-    const __m128i layer0 = Load(l);
-    const __m128i layer1 = Load(l + 16);
-    const __m128i layer2 = Load(l + 32);
-    const __m128i white0 = _mm_cmpeq_epi8(layer0, white);
-    const __m128i white1 = _mm_cmpeq_epi8(layer1, white);
-    const __m128i white2 = _mm_cmpeq_epi8(layer2, white);
-    const __m128i allWhite = _mm_and_si128(_mm_and_si128(white0, white1), white2);
-    if (_mm_movemask_epi8(allWhite) == 0xFFFF) continue;  // all see-through
-    const __m128i canvas0 = Load(v);
-    const __m128i canvas1 = Load(v + 16);
-    const __m128i canvas2 = Load(v + 32);
-    __m128i blended0 = BlendVector(canvas0, layer0, k);
-    __m128i blended1 = BlendVector(canvas1, layer1, k);
-    __m128i blended2 = BlendVector(canvas2, layer2, k);
-    // Most blocks that are not all white hold no byte 0xFF at all, so no white pixel.
-    const __m128i anyWhite = _mm_or_si128(_mm_or_si128(white0, white1), white2);
-    if (_mm_movemask_epi8(anyWhite) != 0) {
-      // One bit per byte of the block that is 0xFF, then one per pixel whose three are.
-      const std::uint64_t whiteBytes = std::uint64_t(unsigned(_mm_movemask_epi8(white0))) |
-                                       std::uint64_t(unsigned(_mm_movemask_epi8(white1))) << 16 |
-                                       std::uint64_t(unsigned(_mm_movemask_epi8(white2))) << 32;
-      // Starts 3 bits apart, so x 7 sets the three bits of each white pixel without carries.
-      const std::uint64_t keep =
-          (whiteBytes & (whiteBytes >> 1) & (whiteBytes >> 2) & kPixelStarts) * 7;
-      blended0 = Select(BytesOfBits(keep), canvas0, blended0);
-      blended1 = Select(BytesOfBits(keep >> 16), canvas1, blended1);
-      blended2 = Select(BytesOfBits(keep >> 32), canvas2, blended2);
+    __m128i canvasBytes[3];
+    __m128i blended[3];
+    for (int i = 0; i < 3; ++i) {
+      canvasBytes[i] = Load(v + 16 * i);
+      blended[i] = BlendVector(canvasBytes[i], block.bytes[i], k);
     }
-    Store(v, blended0);
-    Store(v + 16, blended1);
-    Store(v + 32, blended2);
+    if (HasWhiteByte(block)) KeepWhitePixels(block, canvasBytes, blended);
+    for (int i = 0; i < 3; ++i) Store(v + 16 * i, blended[i]);
+  }
+  return blocks * kBlockPixels;
+}
+
+// The alpha of each byte's pixel for the 24 bytes of 8 pixels, from the 8 alphas in the 16-bit
+// lanes of `alpha`: bytes 0-7 belong to pixels 0 0 0 1 1 1 2 2, bytes 8-15 to 2 3 3 3 4 4 4 5,
+// bytes 16-23 to 5 5 6 6 6 7 7 7. SSE2 shuffles words only within each half of a vector, so
+// each half first gets the four pixels it draws on.
+void SpreadAlpha(__m128i alpha, __m128i spread[3]) {
+  const __m128i first4 = _mm_shuffle_epi32(alpha, _MM_SHUFFLE(1, 0, 1, 0));  // 0-3, 0-3
+  const __m128i last4 = _mm_shuffle_epi32(alpha, _MM_SHUFFLE(3, 2, 3, 2));   // 4-7, 4-7
+  // Of four pixels q..q+3: q q q q+1, q+1 q+1 q+2 q+2 and q+2 q+3 q+3 q+3.
+  constexpr int kOpening = _MM_SHUFFLE(1, 0, 0, 0);
+  constexpr int kMiddle = _MM_SHUFFLE(2, 2, 1, 1);
+  constexpr int kClosing = _MM_SHUFFLE(3, 3, 3, 2);
+  spread[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(first4, kOpening), kMiddle);
+  spread[1] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(alpha, kClosing), kOpening);
+  spread[2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(last4, kMiddle), kClosing);
+}
+
+// (V x (255 - a) + P x a + 127) / 255 in 16-bit lanes, each holding a byte's V (the canvas),
+// P (the layer blended as BlendLayer does) and a (its pixel's alpha). The sum is at most
+// 255 x 255 + 127 = 65152, within an unsigned lane. The sum x is divided as x x 32897 / 2^23,
+// truncated (a multiply-high and a shift): since 32897 x 255 = 2^23 + 127, that is x / 255 plus
+// x x 127 / (255 x 2^23), less than 1/255 more for any x below 65536, and x / 255 lies at least
+// 1/255 below the next integer, so both truncate to the same. The tests try every input.
+__m128i MixWords(__m128i v, __m128i p, __m128i a) {
+  const __m128i sum = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(v, _mm_sub_epi16(_mm_set1_epi16(255), a)),
+                    _mm_mullo_epi16(p, a)),
+      _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(std::int16_t(32897))), 7);
+}
+
+// The weighted mean of the canvas bytes `v` and blended bytes `p` for one vector of a block:
+// alphaLow and alphaHigh hold the alphas of its first and last 8 bytes' pixels, as MixWords
+// wants them.
+__m128i MixVector(__m128i v, __m128i p, __m128i alphaLow, __m128i alphaHigh) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(
+      MixWords(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(p, zero), alphaLow),
+      MixWords(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(p, zero), alphaHigh));
+}
+
+// BlendBlocks through the alpha of each pixel; t is 0..99.
+std::size_t BlendBlocksWithAlpha(std::uint8_t* canvas, const std::uint8_t* layer,
+                                 const std::uint8_t* alpha, std::size_t pixels, int t) {
+  const __m128i k = StepFactor(t);
+  const __m128i zero = _mm_setzero_si128();
+  const std::size_t blocks = pixels / kBlockPixels;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    // One alpha byte per pixel of the block: 0 leaves the canvas, 255 gives the plain blend.
+    const __m128i a = Load(alpha + b * kBlockPixels);
+    if (AllSet(_mm_cmpeq_epi8(a, zero))) continue;
+    LayerBlock block;
+    if (!LoadLayerBlock(layer + b * kBlockBytes, block)) continue;  // all see-through
+    std::uint8_t* v = canvas + b * kBlockBytes;
+    __m128i canvasBytes[3];
+    __m128i result[3];
+    for (int i = 0; i < 3; ++i) {
+      canvasBytes[i] = Load(v + 16 * i);
+      result[i] = BlendVector(canvasBytes[i], block.bytes[i], k);
+    }
+    if (!AllSet(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1)))) {
+      // Six vectors of 8 words, the alphas of the block's bytes 0-7, 8-15, ..., 40-47.
+      __m128i byteAlpha[6];
+      SpreadAlpha(_mm_unpacklo_epi8(a, zero), byteAlpha);
+      SpreadAlpha(_mm_unpackhi_epi8(a, zero), byteAlpha + 3);
+      for (int i = 0; i < 3; ++i)
+        result[i] = MixVector(canvasBytes[i], result[i], byteAlpha[2 * i], byteAlpha[2 * i + 1]);
+    }
+    if (HasWhiteByte(block)) KeepWhitePixels(block, canvasBytes, result);
+    for (int i = 0; i < 3; ++i) Store(v + 16 * i, result[i]);
   }
   return blocks * kBlockPixels;
 }
@@ -205,6 +319,10 @@ std::size_t BlendBlocks(std::uint8_t* canvas, const std::uint8_t* layer, std::si
 // Without SSE2 the one-pixel versions do all the work.
 std::size_t GrayBlocks(std::uint8_t*, std::size_t) { return 0; }
 std::size_t BlendBlocks(std::uint8_t*, const std::uint8_t*, std::size_t, int) { return 0; }
+std::size_t BlendBlocksWithAlpha(std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                                 std::size_t, int) {
+  return 0;
+}
 
 #endif
 
@@ -225,6 +343,16 @@ void BlendLayer(std::uint8_t* canvas, const std::uint8_t* layer, std::int32_t wi
   BlendPixels(canvas + 3 * done, layer + 3 * done, pixels - done, t);
 }
 
+void BlendLayerWithAlpha(std::uint8_t* canvas, const std::uint8_t* layer,
+                         const std::uint8_t* alpha, std::int32_t width, std::int32_t height,
+                         std::int32_t transparency) {
+  const int t = ClampedTransparency(transparency);
+  if (t == 100) return;  // P is V, and so is any mean of V with itself
+  const std::size_t pixels = PixelCount(width, height);
+  const std::size_t done = BlendBlocksWithAlpha(canvas, layer, alpha, pixels, t);
+  BlendPixelsWithAlpha(canvas + 3 * done, layer + 3 * done, alpha + done, pixels - done, t);
+}
+
 void GrayscaleLayerReference(std::uint8_t* layer, std::int32_t width, std::int32_t height) {
   GrayPixels(layer, PixelCount(width, height));
 }
@@ -232,6 +360,13 @@ void GrayscaleLayerReference(std::uint8_t* layer, std::int32_t width, std::int32
 void BlendLayerReference(std::uint8_t* canvas, const std::uint8_t* layer, std::int32_t width,
                          std::int32_t height, std::int32_t transparency) {
   BlendPixels(canvas, layer, PixelCount(width, height), ClampedTransparency(transparency));
+}
+
+void BlendLayerWithAlphaReference(std::uint8_t* canvas, const std::uint8_t* layer,
+                                  const std::uint8_t* alpha, std::int32_t width,
+                                  std::int32_t height, std::int32_t transparency) {
+  BlendPixelsWithAlpha(canvas, layer, alpha, PixelCount(width, height),
+                       ClampedTransparency(transparency));
 }
 
 }  // namespace varnowel

@@ -2,6 +2,7 @@
 // whole compositions, band by band, against the reference over the whole picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -83,6 +84,75 @@ TEST(BlendKernel, SeeThroughPixelsMixedIntoBlocks) {
   }
 }
 
+// Every (L, V, a) triple: pixel 256q + a has alpha a and holds pair q in blue, q + 21845 in
+// green and q + 43690 in red (L the high byte of the pair, V the low), so every alpha meets
+// every pair in some channel, the alphas in a block all differ, and no pixel is white.
+TEST(BlendWithAlphaKernel, EveryLayerCanvasAndAlphaByte) {
+  constexpr std::size_t kPairs = 65536;
+  constexpr std::size_t kPerAlpha = 21846;  // 3 x 21846 >= 65536: every pair in one channel
+  constexpr std::size_t kPixels = 256 * kPerAlpha;
+  Bytes layer(3 * kPixels), canvas(3 * kPixels), alpha(kPixels);
+  for (std::size_t q = 0; q < kPerAlpha; ++q) {
+    for (std::size_t a = 0; a < 256; ++a) {
+      const std::size_t pixel = 256 * q + a;
+      alpha[pixel] = std::uint8_t(a);
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::size_t pair = (q + c * 21845) % kPairs;
+        layer[3 * pixel + c] = std::uint8_t(pair >> 8);
+        canvas[3 * pixel + c] = std::uint8_t(pair);
+      }
+    }
+  }
+  // -1 and 101 stand for the clamped values beyond the range.
+  for (std::int32_t t : {-1, 0, 1, 2, 30, 33, 50, 67, 98, 99, 100, 101}) {
+    Bytes fast = canvas, reference = canvas;
+    BlendLayerWithAlpha(fast.data(), layer.data(), alpha.data(), 256, kPerAlpha, t);
+    BlendLayerWithAlphaReference(reference.data(), layer.data(), alpha.data(), 256, kPerAlpha, t);
+    if (fast != reference) FAIL() << "T=" << t << ": " << FirstDifference(fast, reference);
+  }
+}
+
+// Alpha bytes in runs of 16, which are the blocks when a buffer starts at a run: all 0, all
+// 255, all 0 or all 255 but one, or random with 0 and 255 common.
+Bytes RandomAlpha(std::size_t pixels, std::mt19937& random) {
+  Bytes alpha(pixels);
+  for (std::size_t run = 0; run < pixels; run += 16) {
+    const unsigned kind = random() % 5;
+    const std::size_t odd = run + random() % 16;
+    for (std::size_t i = run; i < std::min(run + 16, pixels); ++i) {
+      const unsigned other = random() % 3;
+      if (kind == 0) alpha[i] = i == odd ? std::uint8_t(random()) : 0;
+      else if (kind == 1) alpha[i] = i == odd ? std::uint8_t(random()) : 255;
+      else if (kind == 2) alpha[i] = 0;
+      else if (kind == 3) alpha[i] = 255;
+      else alpha[i] = other == 0 ? 0 : other == 1 ? 255 : std::uint8_t(random());
+    }
+  }
+  return alpha;
+}
+
+// RandomLayer with every fifth run of 16 pixels all white.
+Bytes RandomLayerWithWhiteRuns(std::size_t pixels, std::mt19937& random) {
+  Bytes layer = RandomLayer(pixels, random);
+  for (std::size_t i = 0; i < pixels; ++i)
+    if ((i / 16) % 5 == 4) layer[3 * i] = layer[3 * i + 1] = layer[3 * i + 2] = 0xFF;
+  return layer;
+}
+
+TEST(BlendWithAlphaKernel, SeeThroughPixelsAndPlainAlphasMixedIntoBlocks) {
+  std::mt19937 random(4);
+  constexpr std::size_t kPixels = 4096;
+  const Bytes layer = RandomLayerWithWhiteRuns(kPixels, random);
+  const Bytes alpha = RandomAlpha(kPixels, random);
+  const Bytes canvas = RandomBytes(3 * kPixels, random);
+  for (std::int32_t t = 0; t <= 100; ++t) {
+    Bytes fast = canvas, reference = canvas;
+    BlendLayerWithAlpha(fast.data(), layer.data(), alpha.data(), 64, 64, t);
+    BlendLayerWithAlphaReference(reference.data(), layer.data(), alpha.data(), 64, 64, t);
+    ASSERT_EQ(FirstDifference(fast, reference), "") << "T=" << t;
+  }
+}
+
 // Every colour once, 65536 at a time, so every sum 0..765 meets every place in a block.
 TEST(GrayscaleKernel, EveryColour) {
   constexpr std::size_t kPixels = 65536;
@@ -128,6 +198,32 @@ TEST(PixelKernels, EveryLengthAndAlignment) {
   }
 }
 
+// As above for the blend through alpha. The layer and alpha buffers end where the pixels do,
+// so a read beyond them shows under AddressSanitizer; the canvas has guard bytes on both sides.
+TEST(BlendWithAlphaKernel, EveryLengthAndAlignment) {
+  std::mt19937 random(5);
+  constexpr std::size_t kGuard = 64;
+  for (std::size_t pixels = 0; pixels <= 70; ++pixels) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      const Bytes layerPixels = RandomLayerWithWhiteRuns(pixels, random);
+      const Bytes alphaPixels = RandomAlpha(pixels, random);
+      Bytes layer(offset), alpha(offset);
+      layer.insert(layer.end(), layerPixels.begin(), layerPixels.end());
+      alpha.insert(alpha.end(), alphaPixels.begin(), alphaPixels.end());
+      const Bytes canvas = RandomBytes(3 * pixels + 2 * kGuard, random);
+      const std::string where = std::to_string(pixels) + " pixels at +" + std::to_string(offset);
+      for (std::int32_t t : {0, 30, 99}) {
+        Bytes fast = canvas, reference = canvas;
+        BlendLayerWithAlpha(fast.data() + kGuard, layer.data() + offset, alpha.data() + offset,
+                            std::int32_t(pixels), 1, t);
+        BlendLayerWithAlphaReference(reference.data() + kGuard, layer.data() + offset,
+                                     alpha.data() + offset, std::int32_t(pixels), 1, t);
+        ASSERT_EQ(FirstDifference(fast, reference), "") << "T=" << t << ", " << where;
+      }
+    }
+  }
+}
+
 struct LayerSetting {
   std::int32_t transparency;
   bool grayscale;
@@ -164,7 +260,8 @@ TEST_P(Composition, EqualsTheReferenceOverTheWholePicture) {
                         c.layers[i].transparency);
   }
   NativePlatform platform;
-  ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, dir / "out.bmp", platform).ok());
+  ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, SurveyLayers(sources), dir / "out.bmp",
+                            platform).ok());
   const Picture written = DecodeBmp(ReadBytes(dir / "out.bmp"));
   Bytes result;
   for (const Pixel& p : written.pixels) result.insert(result.end(), {p.blue, p.green, p.red});

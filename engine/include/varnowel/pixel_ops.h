@@ -1,5 +1,5 @@
-// The two pixel operations of a run, over buffers of rows of 3 x width bytes (blue, green,
-// red) without fill bytes.
+// The pixel operations of a run, over buffers of rows of 3 x width bytes (blue, green, red)
+// without fill bytes.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,23 @@ void GrayscaleLayer(std::uint8_t* layer, std::int32_t width, std::int32_t height
 void BlendLayer(std::uint8_t* canvas, const std::uint8_t* layer, std::int32_t width,
                 std::int32_t height, std::int32_t transparency);
 
-// The same two operations one pixel at a time, byte for byte what the rules say. The
-// operations above run 16 pixels at a time in SSE2 vectors where the build has them and use
-// these for the pixels left over; the tests hold the fast ones to these exhaustively.
+// Lays `layer` onto `canvas` in place through the layer's own alpha: `alpha` holds one byte per
+// pixel, the pixels in the same order, without fill bytes. Pure white layer pixels leave the
+// canvas as it is, whatever their alpha. Each other byte is first P, what BlendLayer makes of
+// it, then (V x (255 - a) + P x a + 127) / 255 with V the canvas byte and a the pixel's alpha:
+// a = 255 gives BlendLayer's bytes, a = 0 leaves the canvas.
+void BlendLayerWithAlpha(std::uint8_t* canvas, const std::uint8_t* layer,
+                         const std::uint8_t* alpha, std::int32_t width, std::int32_t height,
+                         std::int32_t transparency);
+
+// The same operations one pixel at a time, byte for byte what the rules say. The operations
+// above run 16 pixels at a time in SSE2 vectors where the build has them and use these for the
+// pixels left over; the tests hold the fast ones to these exhaustively.
 void GrayscaleLayerReference(std::uint8_t* layer, std::int32_t width, std::int32_t height);
 void BlendLayerReference(std::uint8_t* canvas, const std::uint8_t* layer, std::int32_t width,
                          std::int32_t height, std::int32_t transparency);
+void BlendLayerWithAlphaReference(std::uint8_t* canvas, const std::uint8_t* layer,
+                                  const std::uint8_t* alpha, std::int32_t width,
+                                  std::int32_t height, std::int32_t transparency);
 
 }  // namespace varnowel
