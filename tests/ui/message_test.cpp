@@ -60,10 +60,10 @@ const MessageCase kMessageCases[] = {
      L"が見つかりません。合成を終了します。", L"File Error"},
     {"PreviewEmptyPath", BothLayers, [](const App& app) { app.SetText(IDC_PATH_2, L""); },
      IDC_PREVIEW, L"が見つかりません。プレビューを終了します。", L"File Error"},
-    {"ComposeEightBitLayer",
+    {"ComposeSixtyFourBitLayer",
      [](const fs::path& f) {
        WriteLayer(f / "filename0.bmp", CornerPicture(5, 3));
-       WriteLayer(f / "filename1.bmp", SpeckledPicture(5, 3), {.bitCount = 8});
+       WriteLayer(f / "filename1.bmp", SpeckledPicture(5, 3), {.bitCount = 64});
      },
      NoSettings, IDOK, L"現在対応していません", L"File Error"},
     {"ComposeLayerIsAFolder",
