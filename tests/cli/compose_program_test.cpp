@@ -1,11 +1,13 @@
 // varnowel-compose run as a program: exit statuses, what it prints, and the files it writes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_fixture.h"
@@ -245,6 +247,62 @@ TEST_P(UsageErrorTest, ExitsWithStatus2AndAHint) {
 INSTANTIATE_TEST_SUITE_P(Cases, UsageErrorTest, testing::ValuesIn(kUsageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Layers of the kinds beyond plain 24-bit rows, each alone on the white canvas. Pixels are
+// (blue, green, red).
+struct LayerKindCase {
+  const char* name;
+  RawBmp layer;
+  std::vector<Pixel> bottom, top;  // the expected rows
+};
+
+std::ostream& operator<<(std::ostream& out, const LayerKindCase& c) { return out << c.name; }
+
+constexpr Pixel kDim{30, 20, 10};
+
+const LayerKindCase kLayerKindCases[] = {
+    // Four colours, their fourth bytes 0, which is no alpha; fill bytes hold an index too.
+    {"EightBitPalette",
+     {.width = 3, .height = 2, .bitCount = 8, .coloursUsed = 4,
+      .palette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 30, 20, 10, 0},
+      .pixels = {0, 1, 2, 3, 3, 2, 0, 1}},
+     {kRed, kGreen, kWhite}, {kDim, kWhite, kRed}},
+    // Blue, green, red and alpha bytes as a 124-byte header's masks say. Over white, alpha a
+    // gives (255 x (255 - a) + c x a + 127) / 255: red at 128 is (127, 127, 255), green at 64
+    // (191, 255, 191); alpha 0 leaves the canvas white, for blue and black alike.
+    {"ThirtyTwoBitsWithAlpha",
+     {.infoSize = 124, .width = 3, .height = 2, .bitCount = 32, .compression = 3,
+      .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+      .pixels = {0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 255, 128,
+                 0, 255, 0, 64, 30, 20, 10, 255, 0, 0, 0, 0}},
+     {kRed, kWhite, {127, 127, 255}}, {{191, 255, 191}, kDim, kWhite}},
+    // 16 bits, 5-5-5, the top row stored first: red 31, green 16 and blue 1 scale to 255, 132
+    // and 8; below, white twice (bit 15 set in the second is no part of it) and black.
+    {"SixteenBitsTopDown",
+     {.width = 3, .height = -2, .bitCount = 16,
+      .pixels = {0x00, 0x7C, 0x00, 0x02, 0x01, 0x00, 0, 0,
+                 0xFF, 0x7F, 0xFF, 0xFF, 0x00, 0x80, 0, 0}},
+     {kWhite, kWhite, {0, 0, 0}}, {kRed, {0, 132, 0}, {8, 0, 0}}},
+};
+
+class LayerKindTest : public ComposeProgramTest,
+                      public testing::WithParamInterface<LayerKindCase> {};
+
+TEST_P(LayerKindTest, ComposesAsItsPixelsSay) {
+  WriteBytes(InWork("layer.bmp"), AssembleBmp(GetParam().layer));
+  const RunResult result = Run({"layer.bmp"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "wrote fwrite.bmp\n");
+  Picture expected(3, 2);
+  for (std::int32_t x = 0; x < 3; ++x) {
+    expected.at(x, 0) = GetParam().bottom[std::size_t(x)];
+    expected.at(x, 1) = GetParam().top[std::size_t(x)];
+  }
+  EXPECT_EQ(ReadPicture("fwrite.bmp"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayerKindTest, testing::ValuesIn(kLayerKindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A layer or the output that cannot be used: one line naming the file, status 1, and the
 // result of an earlier run left as it was.
 struct FileFaultCase {
@@ -259,12 +317,35 @@ const FileFaultCase kFileFaultCases[] = {
     {"MissingLayer", {"a.bmp", "missing.bmp"}, "missing.bmp: cannot open the file"},
     {"LayerIsAFolder", {"folder"}, "folder: cannot open the file"},
     {"NameLikeAPlaceholder", {"{size}.bmp"}, "{size}.bmp: cannot open the file"},
+    // Each reason a layer is not supported.
+    {"ShortFile", {"a.bmp", "short.bmp"}, "short.bmp: not supported: not a BMP file"},
+    {"HeaderOf100Bytes", {"header100.bmp"},
+     "header100.bmp: not supported: a BMP header of a size no BMP writer uses"},
+    {"TwoPlanes", {"a.bmp", "planes.bmp"},
+     "planes.bmp: not supported: a BMP with a plane count other than 1"},
+    {"SixtyFourBits", {"bits64.bmp", "a.bmp"},
+     "bits64.bmp: not supported: a BMP of a bit count other than 1, 2, 4, 8, 16, 24 or 32"},
     {"JpegInside", {"a.bmp", "jpeg.bmp"}, "jpeg.bmp: not supported: a BMP holding a JPEG picture"},
+    {"PngInside", {"png.bmp"}, "png.bmp: not supported: a BMP holding a PNG picture"},
+    {"Os2Huffman", {"a.bmp", "huffman.bmp"},
+     "huffman.bmp: not supported: a Huffman-coded OS/2 BMP"},
+    {"Os2Rle24", {"rle24.bmp"}, "rle24.bmp: not supported: an RLE24-coded OS/2 BMP"},
     // Of another height too: told as a kind not supported, not as sizes differing.
     {"TopDownRunLengths", {"a.bmp", "topdown.bmp"},
      "topdown.bmp: not supported: a run-length coded BMP stored top row first"},
-    {"ShortFile", {"a.bmp", "short.bmp"}, "short.bmp: not supported: not a BMP file"},
+    {"Rle8With4Bits", {"rle8of4.bmp"},
+     "rle8of4.bmp: not supported: a BMP compression that does not fit its bit count"},
+    {"OverlappingMasks", {"a.bmp", "masks.bmp"},
+     "masks.bmp: not supported: colour masks that are empty, overlap or are not one run of bits"},
+    {"RowsInsideTheHeaders", {"offset.bmp"},
+     "offset.bmp: not supported: a BMP header that contradicts itself"},
+    // Damaged: found from the file's length, or only while a run-length stream is decoded.
     {"TruncatedRows", {"a.bmp", "cut.bmp"}, "cut.bmp: the file is damaged or cut short"},
+    {"CutInThePalette", {"palette.bmp", "a.bmp"}, "palette.bmp: the file is damaged or cut short"},
+    {"StreamEndsEarly", {"a.bmp", "-t", "50", "stream.bmp"},
+     "stream.bmp: the file is damaged or cut short"},
+    {"StreamEndsEarlyInTheLowestLayer", {"stream.bmp", "a.bmp"},
+     "stream.bmp: the file is damaged or cut short"},
     {"SizesDiffer", {"a.bmp", "-g", "a.bmp", "wide.bmp"},
      "layers differ in size: a.bmp is 3 x 2, wide.bmp is 4 x 2"},
     {"TooLargeForABmpFile", {"huge.bmp"},
@@ -274,13 +355,51 @@ const FileFaultCase kFileFaultCases[] = {
     {"OutputIsAFolder", {"-o", "folder", "a.bmp"}, "folder: cannot create the output file"},
 };
 
+// 3 x 2 layers that are whole and right but for the one thing each is refused for.
+const std::vector<std::uint8_t> kRows24(24, 0x46);                       // rows of 9 + 3 bytes
+const std::vector<std::uint8_t> kTwoColours = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue
+const std::vector<std::uint8_t> kRows8 = {0, 1, 0, 0, 1, 0, 1, 0};
+// Three of index 0, end of line, three of index 1, end of picture.
+const std::vector<std::uint8_t> kRle8Stream = {3, 0, 0, 0, 3, 1, 0, 1};
+
+RawBmp Coded(std::uint32_t infoSize, std::uint16_t bitCount, std::uint32_t compression,
+             std::vector<std::uint8_t> palette, std::vector<std::uint8_t> pixels) {
+  return {.infoSize = infoSize, .width = 3, .height = 2, .bitCount = bitCount,
+          .compression = compression, .palette = palette, .pixels = pixels};
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+const std::pair<const char*, std::vector<std::uint8_t>> kBadLayerFiles[] = {
+    {"header100.bmp", AssembleBmp(Coded(100, 24, 0, {}, kRows24))},
+    {"planes.bmp", AssembleBmp({.width = 3, .height = 2, .planes = 2, .pixels = kRows24})},
+    {"bits64.bmp", AssembleBmp(Coded(40, 64, 0, {}, std::vector<std::uint8_t>(48, 0x46)))},
+    {"jpeg.bmp", AssembleBmp(Coded(40, 0, 4, {}, {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'}))},
+    {"png.bmp", AssembleBmp(Coded(40, 0, 5, {}, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))},
+    {"huffman.bmp", AssembleBmp(Coded(64, 1, 3, kTwoColours, {0x40, 0, 0, 0, 0xA0, 0, 0, 0}))},
+    {"rle24.bmp", AssembleBmp(Coded(64, 24, 4, {}, {3, 0, 0, 255, 0, 0, 3, 255, 0, 0, 0, 1}))},
+    {"topdown.bmp",
+     AssembleBmp({.width = 3, .height = -5, .bitCount = 8, .compression = 1,
+                  .palette = kTwoColours, .pixels = {3, 0, 0, 0, 3, 1, 0, 0, 3, 0, 0, 1}})},
+    {"rle8of4.bmp", AssembleBmp(Coded(40, 4, 1, kTwoColours, kRle8Stream))},
+    {"masks.bmp", AssembleBmp({.width = 3, .height = 2, .bitCount = 16, .compression = 3,
+                               .masks = {0xF800, 0x0FE0, 0x001F},
+                               .pixels = std::vector<std::uint8_t>(16, 0x46)})},
+    {"offset.bmp", AssembleBmp({.width = 3, .height = 2, .pixels = kRows24, .pixelOffset = 40})},
+    {"palette.bmp", Cut(AssembleBmp(Coded(40, 8, 0, kTwoColours, kRows8)), 54 + 6)},
+    // The stream ends after the bottom row's end of line.
+    {"stream.bmp", AssembleBmp(Coded(40, 8, 1, kTwoColours, {3, 0, 0, 0}))},
+};
+
 class FileFaultTest : public ComposeProgramTest,
                       public testing::WithParamInterface<FileFaultCase> {};
 
 TEST_P(FileFaultTest, ExitsWithStatus1AndKeepsTheEarlierResult) {
   WriteLayer("a.bmp", Plain(kRed));
-  WriteLayer("jpeg.bmp", Plain(kRed), {.compression = 4});
-  WriteLayer("topdown.bmp", Picture(3, 5), {.bitCount = 8, .compression = 1, .topDown = true});
+  for (const auto& [name, bytes] : kBadLayerFiles) WriteBytes(InWork(name), bytes);
   WriteLayer("cut.bmp", Plain(kRed), {.cutBytes = 1});
   WriteBytes(InWork("short.bmp"), {'B', 'M', 0, 0});
   WriteLayer("wide.bmp", Picture(4, 2));
