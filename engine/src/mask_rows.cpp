@@ -1,9 +1,9 @@
 // Rows of 16 or 32 bits a pixel, each channel a run of bits given by a mask.
 #include <bit>
-#include <cstring>
 #include <vector>
 
 #include "row_decoder.h"
+#include "varnowel/pixel_kernels.h"
 
 namespace varnowel {
 
@@ -66,7 +66,7 @@ class MaskDecoder final : public RowDecoder {
       std::uint8_t* out = band.pixels + r * band.stride;
       std::uint8_t* alpha = band.alpha == nullptr ? nullptr : band.alpha + r * width;
       if (bytewise_) {
-        DecodeBytewise(in, out, alpha, width);
+        FastestKernels().splitQuads(in, out, alpha, width);
       } else if (layer_.layout.bitCount == 16) {
         Decode<2>(in, out, alpha, width);
       } else {
@@ -77,16 +77,6 @@ class MaskDecoder final : public RowDecoder {
   }
 
  private:
-  static void DecodeBytewise(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* alpha,
-                             std::size_t width) {
-    for (std::size_t x = 0; x < width; ++x) {
-      out[3 * x] = in[4 * x];
-      out[3 * x + 1] = in[4 * x + 1];
-      out[3 * x + 2] = in[4 * x + 2];
-    }
-    if (alpha == nullptr) return;
-    for (std::size_t x = 0; x < width; ++x) alpha[x] = in[4 * x + 3];
-  }
 
   template <int kBytes>
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* alpha,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "row_decoder.h"
+#include "varnowel/pixel_kernels.h"
 
 namespace varnowel {
 
@@ -12,8 +13,7 @@ class PaletteDecoder final : public RowDecoder {
  public:
   PaletteDecoder(OpenLayer& layer, std::size_t bandRows)
       : layer_(layer), stored_(bandRows * std::size_t(layer.layout.StoredStride())) {
-    // Each colour as four bytes, so that a pixel is one four-byte copy: the fourth lands on the
-    // next pixel's first byte, which that pixel then writes.
+    // Each colour as four bytes, as the kernels take them.
     for (int i = 0; i < kPaletteSize; ++i) {
       const Colour& c = layer.layout.palette[i];
       colours_[i] = std::uint32_t(c.blue) | std::uint32_t(c.green) << 8 |
@@ -41,11 +41,7 @@ class PaletteDecoder final : public RowDecoder {
   }
 
   void ExpandBytes(const std::uint8_t* in, std::uint8_t* out) const {
-    const std::size_t width = std::size_t(layer_.layout.width);
-    std::size_t x = 0;
-    // Four-byte copies while a whole pixel's worth of room follows in the row.
-    for (; x + 1 < width; ++x) std::memcpy(out + 3 * x, &colours_[in[x]], 4);
-    for (; x < width; ++x) Put(out, x, in[x]);
+    FastestKernels().expandIndices(in, colours_, out, std::size_t(layer_.layout.width));
   }
 
   // Indices of fewer bits, packed from the highest bits of each byte down.

@@ -24,8 +24,8 @@ void BlendLayerWithAlpha(std::uint8_t* canvas, const std::uint8_t* layer,
                          std::int32_t transparency);
 
 // The same operations one pixel at a time, byte for byte what the rules say. The operations
-// above run 16 pixels at a time in SSE2 vectors where the build has them and use these for the
-// pixels left over; the tests hold the fast ones to these exhaustively.
+// above run in vectors, through the fastest set of kernels the CPU runs (pixel_kernels.h), and
+// do the pixels left over one at a time; the tests hold every set to these exhaustively.
 void GrayscaleLayerReference(std::uint8_t* layer, std::int32_t width, std::int32_t height);
 void BlendLayerReference(std::uint8_t* canvas, const std::uint8_t* layer, std::int32_t width,
                          std::int32_t height, std::int32_t transparency);
