@@ -1,8 +1,9 @@
 // Fuzz target: a whole composition of one to three layer files, through the general entry as
 // varnowel-compose runs it and through the record's check and run as the dialog runs them.
-// Beyond not crashing, each run must keep the engine's promises: a failed run changes no file
-// and leaves none behind; a run that succeeds changes no other file and writes a whole BMP
-// whose pixels are those of the layers composed as described.
+// Beyond not crashing, each run must keep the engine's promises: it ends with the fault the
+// layers call for (each layer's survey held to the reference reading of its bytes); a failed
+// run changes no file and leaves none behind; a run that succeeds changes no other file and
+// writes a whole BMP whose pixels are those of the layers composed as described.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,12 +14,15 @@
 
 #include "compose_run.h"
 #include "composition_input.h"
+#include "expected_composition.h"
 #include "native_platform.h"
 #include "quiet_host.h"
+#include "reference_layer.h"
 #include "scratch_folder.h"
+#include "survey_check.h"
 #include "texts.h"
-#include "varnowel/bmp_layout.h"
 #include "varnowel/composite_job.h"
+#include "varnowel/messages.h"
 
 using namespace varnowel;
 using namespace varnowel::fuzz;
@@ -27,6 +31,17 @@ namespace {
 
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
 
+// Larger pictures (run lengths make them from a few bytes) would make a run too slow; those
+// too large for a BMP file are still composed, as the engine refuses them at once.
+constexpr std::uint64_t kPixelLimit = 1 << 19;
+
+// More pixels than the limit, in a picture that fits a BMP file.
+bool TooSlow(const std::optional<Geometry>& picture) {
+  if (!picture) return false;
+  const std::uint64_t width = std::uint64_t(picture->width), rows = std::uint64_t(picture->height);
+  return width * rows > kPixelLimit && 54 + (3 * width + 3) / 4 * 4 * rows <= 0xFFFFFFFFu;
+}
+
 Files FilesIn(const ScratchFolder& folder) {
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -34,19 +49,25 @@ Files FilesIn(const ScratchFolder& folder) {
   return files;
 }
 
+bool IsOneOf(const Status& status, const ExpectedEnd& expected) {
+  return std::any_of(expected.statuses.begin(), expected.statuses.end(),
+                     [&](const Status& allowed) { return SameStatus(status, allowed); });
+}
+
 // The general entry, as varnowel-compose runs it; its message is made as the program makes it.
 Status ComposeAsTheProgramDoes(const std::vector<LayerSource>& layers, const std::string& output,
-                               Geometry& size) {
+                               const ExpectedEnd& expected) {
   NativePlatform platform;
   const cli::ComposeReport report = cli::RunCompose(layers, output, platform);
   if (!report.status.ok() && cli::FailureText(report).empty()) Broken("a failure without a text");
-  size = report.size;
+  if (!IsOneOf(report.status, expected)) Broken("the run ended otherwise than its layers call for");
   return report.status;
 }
 
-// The geometry check, then the run, as the dialog's compose command calls them.
+// The geometry check, then the run, as the dialog's compose command calls them; each failure
+// shows its own message once.
 Status ComposeAsTheDialogDoes(const std::vector<LayerSource>& layers, const std::string& output,
-                              Geometry& size) {
+                              const ExpectedEnd& expected) {
   CompositeJob job{};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     if (layers[i].path.size() >= std::size_t(kTextSize)) Broken("scratch path too long");
@@ -56,46 +77,23 @@ Status ComposeAsTheDialogDoes(const std::vector<LayerSource>& layers, const std:
     job.grayscale[i] = layers[i].grayscale ? 1 : 0;
   }
   QuietHost host;
-  Status status{Fault::SizesDiffer, {}};  // stands for any refusal of the geometry check
   const JobSurvey survey = SurveyJob(job);
-  if (ReadLayerGeometry(job, survey, size.width, size.height, host) == 0)
-    status = RunComposition(size.width, size.height, job, survey, {TargetKind::Preview, output},
-                            host);
-  if (host.messagesShown != (status.ok() ? 0 : 1)) Broken("not one message for one failure");
-  return status;
-}
-
-// The picture worked out pixel by pixel as the README and the dialog describe it, from the
-// layer files as they were before the run: a white canvas; each layer in turn grayed when
-// asked (the truncated mean of its three bytes), its pure white pixels left out, every other
-// byte V of the canvas turned to L + (V - L) x T / 100, truncated toward zero, with the
-// transparency T held to 0..100. Compared with the result's rows, whose fill bytes are zero.
-void ExpectComposedAsDescribed(const std::vector<LayerSource>& layers, const Files& before,
-                               const std::vector<std::uint8_t>& result, Geometry size) {
-  const std::size_t rowBytes = bmp::RowBytes(size.width);
-  const std::size_t stride = bmp::RowStride(size.width);
-  if (rowBytes == 0 || size.height == 0) return;  // no pixels, however wide or high
-  std::vector<std::uint8_t> expected(stride);
-  for (std::size_t row = 0; row < std::size_t(size.height); ++row) {
-    std::fill(expected.begin(), expected.begin() + std::ptrdiff_t(rowBytes), 0xFF);
-    for (const LayerSource& source : layers) {
-      const std::vector<std::uint8_t>& file = before.at(source.path);
-      const std::uint8_t* from = file.data() + bmp::ReadU32(file, bmp::kOffsetPixelData) +
-                                 row * stride;
-      const int t = std::clamp(source.transparency, 0, 100);
-      for (std::size_t x = 0; x < rowBytes; x += 3) {
-        int pixel[3] = {from[x], from[x + 1], from[x + 2]};
-        if (source.grayscale) pixel[0] = pixel[1] = pixel[2] = (pixel[0] + pixel[1] + pixel[2]) / 3;
-        if (pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF) continue;
-        for (int c = 0; c < 3; ++c) {
-          const int v = expected[x + std::size_t(c)];
-          expected[x + std::size_t(c)] = std::uint8_t(pixel[c] + (v - pixel[c]) * t / 100);
-        }
-      }
-    }
-    if (std::memcmp(result.data() + bmp::kHeaderSize + row * stride, expected.data(), stride) != 0)
-      Broken("the result's pixels are not those of the layers composed");
+  std::int32_t width = 0, height = 0;
+  Status status;
+  if (ReadLayerGeometry(job, survey, width, height, host) != 0) {
+    if (!expected.geometryRefuses) Broken("the geometry check refused layers it should pass");
+    status = expected.statuses.front();
+  } else {
+    if (expected.geometryRefuses) Broken("the geometry check passed layers it should refuse");
+    if (width != expected.size.width || height != expected.size.height)
+      Broken("the geometry check found another size than the surveys");
+    status = RunComposition(width, height, job, survey, {TargetKind::Preview, output}, host);
+    if (!IsOneOf(status, expected)) Broken("the run ended otherwise than its layers call for");
   }
+  if (host.messagesShown != (status.ok() ? 0 : 1)) Broken("not one message for one failure");
+  if (!status.ok() && !SameMessage(host.lastMessage, MessageFor(status)))
+    Broken("a failure showed another message than its fault's");
+  return status;
 }
 
 }  // namespace
@@ -105,38 +103,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder.Clear();
   const CompositionInput input = ParseCompositionInput({data, size});
 
-  std::vector<LayerSource> layers;
+  std::vector<FuzzLayer> layers;
   for (std::size_t i = 0; i < input.layers.size(); ++i) {
     const LayerInput& layer = input.layers[i];
-    const std::string path = folder / ("layer" + std::to_string(i) + ".bmp");
-    WriteFile(path, layer.bytes, layer.holeBytes);
-    layers.push_back({path, layer.transparency, layer.grayscale});
+    FuzzLayer fuzzLayer;
+    fuzzLayer.source = {folder / ("layer" + std::to_string(i) + ".bmp"), layer.transparency,
+                        layer.grayscale};
+    fuzzLayer.bytes.assign(layer.bytes.begin(), layer.bytes.end());
+    fuzzLayer.bytes.resize(fuzzLayer.bytes.size() + layer.holeBytes, 0);
+    fuzzLayer.reference = ReadReferenceLayer(fuzzLayer.bytes, kPixelLimit);
+    if (TooSlow(fuzzLayer.reference.size)) return -1;  // not kept in the corpus
+    WriteFile(fuzzLayer.source.path, layer.bytes, layer.holeBytes);
+    fuzzLayer.survey = SurveyLayer(fuzzLayer.source.path);
+    ExpectSurveyAgrees(fuzzLayer.survey, fuzzLayer.reference, fuzzLayer.bytes);
+    fuzzLayer.survey.file.reset();
+    layers.push_back(std::move(fuzzLayer));
   }
   std::string output = folder / "out.bmp";
   if (input.output == OutputKind::EarlierResult) {
     const std::uint8_t earlier[] = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteFile(output, earlier);
   } else if (input.output == OutputKind::FirstLayer) {
-    output = layers.front().path;
+    output = layers.front().source.path;
   } else if (input.output == OutputKind::LastLayer) {
-    output = layers.back().path;
+    output = layers.back().source.path;
   }
   const Files before = FilesIn(folder);
 
-  Geometry picture;
+  std::vector<LayerSource> sources;
+  for (const FuzzLayer& layer : layers) sources.push_back(layer.source);
+  const ExpectedEnd expected = ExpectedEndOf(layers, input.entry);
   const Status status = input.entry == EntryKind::General
-                            ? ComposeAsTheProgramDoes(layers, output, picture)
-                            : ComposeAsTheDialogDoes(layers, output, picture);
+                            ? ComposeAsTheProgramDoes(sources, output, expected)
+                            : ComposeAsTheDialogDoes(sources, output, expected);
 
   Files after = FilesIn(folder);
   if (status.ok()) {
     const auto result = after.find(output);
     if (result == after.end()) Broken("a run that succeeded left no result");
-    const auto header = bmp::MakeHeader(picture.width, picture.height);
-    if (result->second.size() != bmp::FileSize(picture.width, picture.height) ||
-        !std::equal(header.begin(), header.end(), result->second.begin()))
-      Broken("the result is not a whole BMP file of the picture's size");
-    ExpectComposedAsDescribed(layers, before, result->second, picture);
+    ExpectComposedAsDescribed(layers, expected.size, result->second);
     after.erase(result);
     Files unchanged = before;
     unchanged.erase(output);

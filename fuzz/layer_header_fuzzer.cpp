@@ -1,14 +1,18 @@
 // Fuzz target: the checks of one layer file that run before any output exists, through every
-// entry that makes them (the survey, the common size and the record's geometry check).
+// entry that makes them (the survey, the common size and the record's geometry check), each
+// held to the reference reading of the file's bytes.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "quiet_host.h"
+#include "reference_layer.h"
 #include "scratch_folder.h"
+#include "survey_check.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/composition.h"
 #include "varnowel/layer_survey.h"
+#include "varnowel/messages.h"
 
 using namespace varnowel;
 using namespace varnowel::fuzz;
@@ -16,19 +20,22 @@ using namespace varnowel::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const ScratchFolder folder;
   const std::string path = folder / "layer.bmp";
-  WriteFile(path, {data, size});
+  const std::span<const std::uint8_t> file{data, size};
+  WriteFile(path, file);
 
+  // No pixels: the survey reads headers only, and this target stays fast.
+  const ReferenceLayer reference = ReadReferenceLayer(file, 0);
   const LayerSurvey survey = SurveyLayer(path);
-  if (survey.fault == Fault::LayerNotFound) Broken("a file that exists did not open");
-  if (survey.fault == Fault::None && (size < 26 || data[0] != 'B' || data[1] != 'M'))
-    Broken("the survey accepted a file that is not a BM file");
-  if (survey.fault == Fault::None && !survey.file) Broken("an accepted file was not kept open");
-  if (survey.fault == Fault::None && !survey.hasSize) Broken("an accepted file without a size");
+  ExpectSurveyAgrees(survey, reference, file);
 
   const LayerSource source{path};
   Geometry measured;
   const Status status = CommonSize(SurveyLayers({&source, 1}), measured);
   if (status.ok() != survey.hasSize) Broken("the common size and the survey disagree on a size");
+  if (!status.ok() && (status.fault != survey.fault || status.refusal != survey.refusal))
+    Broken("the common size gives another fault than the survey");
+  if (status.ok() && (measured.width != survey.size.width || measured.height != survey.size.height))
+    Broken("the common size is not the survey's size");
 
   CompositeJob job{};
   if (path.size() >= std::size_t(kTextSize)) Broken("the scratch folder's path is too long");
@@ -39,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int checked = ReadLayerGeometry(job, SurveyJob(job), width, height, host);
   if ((checked == 0) != status.ok() || host.messagesShown != (checked == 0 ? 0 : 1))
     Broken("the geometry check and its message disagree with the common size");
+  if (checked != 0 && !SameMessage(host.lastMessage, MessageFor(status)))
+    Broken("the geometry check showed another message than its fault's");
   if (checked == 0 && (width != measured.width || height != measured.height))
     Broken("the geometry check and the common size found other sizes");
   return 0;
