@@ -1,5 +1,6 @@
-// Writes the fuzzers' seed corpora: small valid and broken BMP files for the header check, and
-// compositions of them for the composition target.
+// Writes the fuzzers' seed corpora: every kind of layer file the engine reads, refuses or calls
+// damaged, and files cut short at each of their parts, for the header target; compositions of
+// them (one to three layers, their settings, every kind of output) for the composition target.
 //   make_seeds HEADER_FOLDER COMPOSITION_FOLDER
 #include <cstdint>
 #include <cstdio>
@@ -8,95 +9,76 @@
 #include <vector>
 
 #include "composition_input.h"
+#include "raw_bmp.h"
 #include "scratch_folder.h"
-#include "varnowel/bmp_layout.h"
+#include "seed_layers.h"
 
-using namespace varnowel;
 using namespace varnowel::fuzz;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
 
-struct Seed {
-  std::int32_t width = 3;
-  std::int32_t height = 2;
-  std::uint32_t infoSize = 40;  // 12, 40, 108 or 124
-  std::uint16_t bitCount = 24;
-  std::uint32_t compression = 0;
-  std::uint32_t colors = 0;     // colour table entries after the info header
-  std::uint32_t gap = 0;        // further bytes before the rows
-  bool topDown = false;
-  std::size_t cutTo = SIZE_MAX;  // the file's length when shorter
-  std::uint8_t tone = 0;         // added to every byte of the pattern, so that layers differ
-};
-
-void PutU16(Bytes& out, std::size_t at, std::uint16_t value) {
-  out[at] = std::uint8_t(value);
-  out[at + 1] = std::uint8_t(value >> 8);
-}
-
-void PutU32(Bytes& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(value >> (8 * i));
-}
-
-// The file for `seed`: the header the engine writes, changed where the seed departs from it,
-// and rows of an asymmetric pattern with some white (see-through) pixels.
-Bytes MakeBmp(const Seed& seed) {
-  const auto header = bmp::MakeHeader(seed.width, seed.height);
-  Bytes out(header.begin(), header.end());
-  out.resize(14 + seed.infoSize, 0x11);  // the larger headers' further fields: filler
-  const std::uint32_t offBits = 14 + seed.infoSize + 4 * seed.colors + seed.gap;
-  PutU32(out, bmp::kOffsetPixelData, offBits);
-  PutU32(out, bmp::kOffsetInfoSize, seed.infoSize);
-  PutU32(out, bmp::kOffsetHeight, std::uint32_t(seed.topDown ? -seed.height : seed.height));
-  if (seed.infoSize >= 40) {
-    PutU16(out, bmp::kOffsetBitCount, seed.bitCount);
-    PutU32(out, bmp::kOffsetCompression, seed.compression);
-  }
-  for (std::uint32_t i = 14 + seed.infoSize; i < offBits; ++i) out.push_back(std::uint8_t(i * 7));
-  const std::size_t stride = (std::size_t(seed.width) * seed.bitCount + 31) / 32 * 4;
-  for (std::int32_t row = 0; row < seed.height; ++row) {
-    for (std::size_t i = 0; i < stride; ++i) {
-      const bool white = (std::size_t(row) + i / 3) % 3 == 2;
-      out.push_back(white ? 0xFF : std::uint8_t(row * 40 + i * 13 + seed.tone));
-    }
-  }
-  PutU32(out, bmp::kOffsetFileSize, std::uint32_t(out.size()));
-  if (seed.cutTo < out.size()) out.resize(seed.cutTo);
-  return out;
-}
-
-void Save(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes) {
+void Save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
   WriteFile((folder / name).string(), bytes);
 }
 
-void MakeHeaderSeeds(const std::filesystem::path& folder) {
-  for (std::int32_t width = 1; width <= 5; ++width)  // every fill count
-    for (std::int32_t height = 1; height <= 2; ++height)
-      Save(folder, "plain-" + std::to_string(width) + "x" + std::to_string(height),
-           MakeBmp({.width = width, .height = height}));
-  Save(folder, "empty-width", MakeBmp({.width = 0, .height = 4}));
-  Save(folder, "empty-height", MakeBmp({.width = 4, .height = 0}));
-  Save(folder, "info-108", MakeBmp({.infoSize = 108}));
-  Save(folder, "info-124", MakeBmp({.infoSize = 124}));
-  Save(folder, "core-12", MakeBmp({.infoSize = 12}));
-  Save(folder, "gap", MakeBmp({.gap = 10}));
-  Save(folder, "top-down", MakeBmp({.topDown = true}));
-  Save(folder, "bits-1", MakeBmp({.bitCount = 1, .colors = 2}));
-  Save(folder, "bits-8", MakeBmp({.bitCount = 8, .colors = 4}));
-  Save(folder, "bits-16", MakeBmp({.bitCount = 16}));
-  Save(folder, "bits-32", MakeBmp({.bitCount = 32}));
-  Save(folder, "rle-8", MakeBmp({.bitCount = 8, .compression = 1, .colors = 4}));
-  Save(folder, "rle-4", MakeBmp({.bitCount = 4, .compression = 2, .colors = 4}));
-  Save(folder, "bitfields-32", MakeBmp({.infoSize = 108, .bitCount = 32, .compression = 3}));
-  // Cut short inside or right after each header field, and inside the rows.
-  const int cuts[] = {0,  1,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22,
-                      24, 26, 28, 29, 30, 34, 38, 42, 46, 50, 54, 57, 65};
-  for (const int cut : cuts)
-    Save(folder, "cut-" + std::to_string(cut), MakeBmp({.cutTo = std::size_t(cut)}));
-  Save(folder, "cut-124-in-header", MakeBmp({.infoSize = 124, .cutTo = 100}));
-  Save(folder, "one-byte-short", MakeBmp({.cutTo = MakeBmp({}).size() - 1}));
+const NamedLayer& Find(const std::vector<NamedLayer>& layers, const std::string& name) {
+  for (const NamedLayer& layer : layers) {
+    if (layer.name == name) return layer;
+  }
+  Broken("a seed names a layer that is not made");
+}
+
+std::int32_t I32At(const Bytes& file, std::size_t at) {
+  return std::int32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+                      std::uint32_t(file[at + 3]) << 24);
+}
+
+// A plain 24-bit layer of the size of `file`, which has a 40-byte or larger header.
+Bytes PlainOfSizeOf(const Bytes& file, std::uint8_t tone) {
+  const std::int32_t height = I32At(file, 22);
+  return PlainLayer(I32At(file, 18), height < 0 ? -height : height, tone);
+}
+
+// A 1-bit layer of which only the two lowest stored rows are written, a pattern: the others
+// are to lie in the composition input's hole (black), wide and high for few input bytes.
+Bytes OneBitHead(std::int32_t width, std::int32_t height) {
+  RawBmp raw;
+  raw.width = width;
+  raw.height = height;
+  raw.bitCount = 1;
+  raw.palette = {0x10, 0x20, 0x30, 0, 0xFF, 0xFF, 0xFF, 0};
+  raw.pixels =
+      PackRows(width, 2, 1, [](int x, int row) { return std::uint32_t(x / (row + 3) % 2); });
+  return AssembleBmp(raw);
+}
+
+std::uint32_t HoleFor(std::int32_t width, std::int32_t height) {
+  const std::uint32_t rows = (std::uint32_t(width) + 31) / 32 * 4 * std::uint32_t(height);
+  return (rows + kHoleBlock - 1) / kHoleBlock * kHoleBlock;
+}
+
+void MakeHeaderSeeds(const fs::path& folder) {
+  std::vector<NamedLayer> kinds = ReadableLayers();
+  for (NamedLayer& layer : RunLengthLayers()) kinds.push_back(std::move(layer));
+  for (const NamedLayer& layer : kinds) Save(folder, layer.name, layer.bytes);
+  for (const NamedLayer& layer : RefusedLayers())
+    Save(folder, "refused-" + layer.name, layer.bytes);
+  for (const NamedLayer& layer : DamagedLayers())
+    Save(folder, "damaged-" + layer.name, layer.bytes);
+  for (std::int32_t width = 1; width <= 4; ++width)  // every fill count of 24-bit rows
+    Save(folder, "plain-" + std::to_string(width), PlainLayer(width, 2));
+  Save(folder, "empty-width", PlainLayer(0, 4));
+  Save(folder, "empty-height", PlainLayer(4, 0));
+  for (const char* name : {"info-24", "os2-core-4", "os2-36-bytes-8-six-colours", "info-16-565",
+                           "info-32-alpha-8888", "v2-32-alpha-after-header", "v3-32-alpha",
+                           "v4-8-twenty-colours", "rle8-escapes-v5"}) {
+    const Bytes& file = Find(kinds, name).bytes;
+    for (const std::size_t length : CutsOf(file))
+      Save(folder, std::string("cut-") + name + "-" + std::to_string(length),
+           Bytes(file.begin(), file.begin() + std::ptrdiff_t(length)));
+  }
 }
 
 struct Layer {
@@ -106,7 +88,7 @@ struct Layer {
   std::uint32_t holeBytes = 0;
 };
 
-void SaveComposition(const std::filesystem::path& folder, const std::string& name,
+void SaveComposition(const fs::path& folder, const std::string& name,
                      const std::vector<Layer>& layers, OutputKind output = OutputKind::NewFile) {
   for (const EntryKind entry : {EntryKind::General, EntryKind::Record}) {
     CompositionInput input{output, entry, {}};
@@ -117,36 +99,95 @@ void SaveComposition(const std::filesystem::path& folder, const std::string& nam
   }
 }
 
-void MakeCompositionSeeds(const std::filesystem::path& folder) {
-  const Bytes plain = MakeBmp({});
-  const Bytes odd = MakeBmp({.width = 5, .height = 3});
-  SaveComposition(folder, "one", {{plain}});
-  SaveComposition(folder, "one-odd-gray", {{odd, 0, true}});
-  SaveComposition(folder, "two-half", {{plain}, {MakeBmp({.infoSize = 108, .tone = 90}), 50}});
-  SaveComposition(folder, "three", {{plain, 0},
-                                    {MakeBmp({.infoSize = 124, .tone = 60}), 30, true},
-                                    {MakeBmp({.gap = 8, .tone = 150}), 70}});
-  SaveComposition(folder, "clamped", {{plain, -20}, {MakeBmp({.tone = 200}), 120, true}});
+// Each kind alone and over a plain layer, at transparencies across the range and beyond it,
+// grayed or not, onto every kind of output; and threes of them.
+void MakeKindSeeds(const fs::path& folder) {
+  const Bytes plain = PlainLayer(kSeedWidth, kSeedHeight);
+  const std::vector<NamedLayer> readable = ReadableLayers();
+  for (std::size_t i = 0; i < readable.size(); ++i) {
+    const NamedLayer& layer = readable[i];
+    const std::int32_t transparency = std::int32_t(i * 37 % 130) - 10;
+    SaveComposition(folder, "alone-" + layer.name, {{layer.bytes, 0, i % 3 == 0}},
+                    OutputKind(i % 4));
+    SaveComposition(folder, "over-" + layer.name,
+                    {{plain}, {layer.bytes, transparency, i % 2 == 1}}, OutputKind((i + 1) % 4));
+  }
+  for (std::size_t i = 0; i + 2 < readable.size(); i += 3) {
+    SaveComposition(folder, "three-from-" + readable[i].name,
+                    {{readable[i].bytes, 15},
+                     {readable[i + 1].bytes, 45, true},
+                     {readable[i + 2].bytes, std::int32_t(i % 2) * 70}});
+  }
+  SaveComposition(folder, "alpha-over-alpha",
+                  {{Find(readable, "info-32-alpha-8888").bytes, 0, true},
+                   {Find(readable, "v3-16-alpha-1555").bytes, 30},
+                   {Find(readable, "v4-32-10-10-10-2").bytes, 55, true}});
+
+  const std::vector<NamedLayer> runLengths = RunLengthLayers();
+  for (std::size_t i = 0; i < runLengths.size(); ++i) {
+    const NamedLayer& layer = runLengths[i];
+    SaveComposition(folder, "alone-" + layer.name, {{layer.bytes, 0, i % 2 == 0}});
+    SaveComposition(folder, "over-" + layer.name,
+                    {{PlainOfSizeOf(layer.bytes, 30)}, {layer.bytes, 25, i % 2 == 1}},
+                    OutputKind(i % 4));
+  }
+  for (const char* name : {"rle8-escapes", "rle4-escapes"}) {
+    const Bytes& stream = Find(runLengths, name).bytes;
+    const std::size_t start = std::size_t(I32At(stream, 10));
+    for (std::size_t length = start; length < stream.size(); ++length)
+      SaveComposition(folder, std::string("cut-stream-") + name + "-" + std::to_string(length),
+                      {{PlainOfSizeOf(stream, 80)},
+                       {Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(length)), 10}},
+                      length % 2 == 0 ? OutputKind::FirstLayer : OutputKind::EarlierResult);
+  }
+
+  for (const char* name : {"info-24", "os2-core-4", "v3-32-alpha"}) {
+    const Bytes& file = Find(readable, name).bytes;
+    for (const std::size_t length : CutsOf(file))
+      SaveComposition(folder, std::string("cut-") + name + "-" + std::to_string(length),
+                      {{plain}, {Bytes(file.begin(), file.begin() + std::ptrdiff_t(length)), 40}},
+                      OutputKind::FirstLayer);
+  }
+  for (const NamedLayer& layer : RefusedLayers()) {
+    SaveComposition(folder, "refused-" + layer.name, {{plain}, {layer.bytes, 20}},
+                    OutputKind::LastLayer);
+  }
+  for (const NamedLayer& layer : DamagedLayers())
+    SaveComposition(folder, "damaged-" + layer.name, {{layer.bytes}, {plain, 20}});
+}
+
+// Pictures of two and three bands of rows, from run lengths and from rows in a hole.
+void MakeBandSeeds(const fs::path& folder) {
+  const Bytes wide = WideRunLengthLayer(300, 300);
+  SaveComposition(folder, "bands-rle8-over-one-bit",
+                  {{OneBitHead(600, 300), 0, false, HoleFor(600, 300)}, {wide, 35, true}});
+  SaveComposition(folder, "bands-rle8-cut-in-second",
+                  {{wide}, {WideRunLengthLayer(300, 295), 50}}, OutputKind::LastLayer);
+  SaveComposition(folder, "bands-three-rle8", {{WideRunLengthLayer(600, 600), 10}});
+  SaveComposition(folder, "bands-one-bit", {{OneBitHead(2000, 100), 0, false, HoleFor(2000, 100)}});
+  SaveComposition(folder, "bands-one-bit-top-down",
+                  {{OneBitHead(2000, -100), 20, true, HoleFor(2000, 100)}},
+                  OutputKind::EarlierResult);
+}
+
+// Sizes that differ, pictures without pixels, rows in a hole, and every kind of output.
+void MakeRunSeeds(const fs::path& folder) {
+  const Bytes plain = PlainLayer(kSeedWidth, kSeedHeight);
+  const Bytes odd = PlainLayer(5, 3, 40);
   SaveComposition(folder, "sizes-differ", {{plain}, {odd}});
-  SaveComposition(folder, "second-cut", {{plain}, {MakeBmp({.cutTo = 60})}});
-  SaveComposition(folder, "third-top-down", {{plain}, {plain}, {MakeBmp({.topDown = true})}});
-  SaveComposition(folder, "second-eight-bit", {{plain}, {MakeBmp({.bitCount = 8, .colors = 4})}});
-  SaveComposition(folder, "header-only", {{MakeBmp({.width = 4, .height = 0})}});
-  // A 64 x 64 layer whose rows lie in a hole: many rows for few input bytes.
-  Bytes large = MakeBmp({.width = 64, .height = 64, .cutTo = 54});
-  SaveComposition(folder, "large-hole", {{large, 0, false, 64 * 192}, {large, 40, true, 64 * 192}});
-  // 40 x 40: rows of 120 bytes, the second layer's last 3800 bytes in its hole (black).
-  SaveComposition(folder, "hole-over-pattern",
-                  {{MakeBmp({.width = 40, .height = 40})},
-                   {MakeBmp({.width = 40, .height = 40, .cutTo = 1054, .tone = 77}), 40, true,
-                    8 * kHoleBlock}});
+  SaveComposition(folder, "sizes-differ-third", {{plain}, {plain, 10}, {odd, 20}});
+  SaveComposition(folder, "no-rows", {{PlainLayer(4, 0)}});
+  SaveComposition(folder, "no-columns", {{PlainLayer(0, 7)}, {PlainLayer(0, 7, 9), 50}});
+  Bytes headOnly = PlainLayer(64, 64);
+  headOnly.resize(54);
+  SaveComposition(folder, "large-hole",
+                  {{headOnly, 0, false, 64 * 192}, {headOnly, 40, true, 64 * 192}});
   SaveComposition(folder, "over-earlier", {{plain}, {plain, 50}}, OutputKind::EarlierResult);
-  SaveComposition(folder, "over-first-layer", {{plain}, {MakeBmp({.infoSize = 108}), 25}},
-                  OutputKind::FirstLayer);
-  SaveComposition(folder, "over-last-layer", {{plain}, {MakeBmp({.tone = 33}), 60, true}},
+  SaveComposition(folder, "over-first-layer",
+                  {{plain}, {PlainLayer(kSeedWidth, kSeedHeight, 9), 25}}, OutputKind::FirstLayer);
+  SaveComposition(folder, "over-last-layer",
+                  {{plain}, {PlainLayer(kSeedWidth, kSeedHeight, 33), 60, true}},
                   OutputKind::LastLayer);
-  SaveComposition(folder, "failed-over-layer", {{plain}, {MakeBmp({.cutTo = 70})}},
-                  OutputKind::FirstLayer);
 }
 
 }  // namespace
@@ -158,6 +199,8 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < 3; ++i) std::filesystem::create_directories(argv[i]);
   MakeHeaderSeeds(argv[1]);
-  MakeCompositionSeeds(argv[2]);
+  MakeKindSeeds(argv[2]);
+  MakeBandSeeds(argv[2]);
+  MakeRunSeeds(argv[2]);
   return 0;
 }
