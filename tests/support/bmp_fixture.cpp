@@ -91,6 +91,7 @@ std::vector<std::uint8_t> AssembleBmp(const RawBmp& raw) {
     PutU32(out, at, raw.masks[i]);
   }
   out.insert(out.end(), raw.palette.begin(), raw.palette.end());
+  out.insert(out.end(), raw.gap.begin(), raw.gap.end());
   PutU32(out, 10, raw.pixelOffset.value_or(std::uint32_t(out.size())));
   out.insert(out.end(), raw.pixels.begin(), raw.pixels.end());
   PutU32(out, 2, std::uint32_t(out.size()));

@@ -60,6 +60,7 @@ struct RawBmp {
   // one, in that order.
   std::vector<std::uint32_t> masks{};
   std::vector<std::uint8_t> palette{};  // the entries' bytes as stored (3 or 4 a colour)
+  std::vector<std::uint8_t> gap{};      // bytes after the palette that belong to nothing
   std::vector<std::uint8_t> pixels{};   // the pixel data as stored, rows and fill bytes included
   // bfOffBits; by default where the pixels follow the palette.
   std::optional<std::uint32_t> pixelOffset{};
