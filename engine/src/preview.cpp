@@ -35,6 +35,14 @@ std::size_t SampledAt(std::size_t i, std::size_t count, std::size_t size) {
   return std::size_t((2 * std::uint64_t(i) + 1) * size / (2 * std::uint64_t(count)));
 }
 
+// The first of `layers` that `status` names, as a run tells a fault found while it decodes.
+std::size_t CulpritOf(const Status& status, std::span<const LayerSource> layers) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].path == status.path) return i;
+  }
+  return 0;
+}
+
 // Identifies a layer file's content as far as the file system tells it.
 struct FileStamp {
   std::uintmax_t length = 0;
@@ -110,7 +118,7 @@ PreviewOutcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
   if (!HasPixels(size)) return {};
   PreviewScaler scaler(size, FittedSize(size, area_), stop);
   const Status status = ComposeInto(size, layers, surveys, scaler);
-  if (!status.ok()) return {status, 0};
+  if (!status.ok()) return {status, CulpritOf(status, layers)};
   picture = scaler.Finish();
   return {};
 }
@@ -171,6 +179,15 @@ PreviewOutcome PreviewComposer::ComposeSampled(std::span<const LayerSource> laye
         const std::size_t x = SampledAt(s, gridWidth, width);
         std::memcpy(&samples->pixels[3 * (j * gridWidth + s)], &row[3 * x], 3);
         if (!rowAlpha.empty()) samples->alpha[j * gridWidth + s] = rowAlpha[x];
+      }
+    }
+    // A run-length stream may be damaged above the rows sampled, which only decoding it to
+    // its end shows; the run would refuse it there. Uncompressed rows were checked whole.
+    const PixelEncoding encoding = file.layout.encoding;
+    if (encoding == PixelEncoding::Rle8 || encoding == PixelEncoding::Rle4) {
+      for (std::size_t y = decodedRow + 1; y < std::size_t(size.height); ++y) {
+        if (stop) return {};
+        if (!decoder->DecodeRows(y, 1, into)) return {{Fault::LayerDamaged, layers[i].path}, i};
       }
     }
     used.push_back(samples);
