@@ -35,6 +35,11 @@ std::size_t SampledAt(std::size_t i, std::size_t count, std::size_t size) {
   return std::size_t((2 * std::uint64_t(i) + 1) * size / (2 * std::uint64_t(count)));
 }
 
+// The picture's size: the lowest layer's, which the others must have.
+Geometry SizeOf(std::span<const LayerSurvey> surveys) {
+  return surveys.empty() ? Geometry{} : surveys.front().size;
+}
+
 // The first of `layers` that `status` names, as a run tells a fault found while it decodes.
 std::size_t CulpritOf(const Status& status, std::span<const LayerSource> layers) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -111,8 +116,7 @@ PreviewOutcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
                                             const std::atomic<bool>& stop) {
   picture = {};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
-  Geometry size;
-  if (!surveys.empty()) size = surveys[0].size;
+  const Geometry size = SizeOf(surveys);
   if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
     return {check.status, check.culprit};
   if (!HasPixels(size)) return {};
@@ -128,8 +132,7 @@ PreviewOutcome PreviewComposer::ComposeSampled(std::span<const LayerSource> laye
                                                const std::atomic<bool>& stop) {
   picture = {};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
-  Geometry size;
-  if (!surveys.empty()) size = surveys[0].size;
+  const Geometry size = SizeOf(surveys);
   if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
     return {check.status, check.culprit};
   const Geometry shown = FittedSize(size, area_);
