@@ -636,8 +636,7 @@ TEST(DecodingFaults, SampledTellsTheCulpritWhenEveryRowIsSampled) {
   }
 }
 
-// Disabled until the engine tells the damaged layer's index: ComposeFull gives culprit 0.
-TEST(DecodingFaults, DISABLED_FullTellsTheCulprit) {
+TEST(DecodingFaults, FullTellsTheCulprit) {
   TempDir dir;
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
   PreviewComposer composer({4, 3});
@@ -646,9 +645,8 @@ TEST(DecodingFaults, DISABLED_FullTellsTheCulprit) {
   ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);
 }
 
-// Disabled until sampling reads a run-length stream to its end: when the top row is not
-// sampled, ComposeSampled shows a picture where the run fails.
-TEST(DecodingFaults, DISABLED_SampledTellsDamageAboveItsTopSample) {
+// The top row is not sampled, yet the run would fail there: so does the preview.
+TEST(DecodingFaults, SampledTellsDamageAboveItsTopSample) {
   TempDir dir;
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
   PreviewComposer composer(kFaultAreas[2]);
