@@ -12,6 +12,7 @@
 // Main dialog: controls outside the layer rows (1 and 2 are IDOK and IDCANCEL)
 #define IDC_PREVIEW_PICTURE 1017
 #define IDC_PREVIEW 1018
+#define IDC_PREVIEW_LINE 1022
 
 // Main dialog: layer rows 1, 2 and 3
 #define IDC_PATH_1 1002

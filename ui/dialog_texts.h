@@ -21,6 +21,10 @@ inline constexpr DialogText kLayerOpenFailed{"%sが見つかりません.", "Fil
 inline constexpr DialogText kLayerUnsupported{"現在対応していません", "File Error"};
 inline constexpr DialogText kComposeFinished{"合成終了", "無事終了"};
 
+// The live preview's line in place of the picture when a row cannot be used: "%d" is the row's
+// label as the dialog shows it (1, 2, 3), "%s" the engine's message for the fault.
+inline constexpr const char* kRowFaultLine = "%d: %s";
+
 // What the rows show when the dialog opens, by layer.
 inline constexpr const char* kDefaultLayerPath[] = {"filename0.bmp", "filename1.bmp",
                                                     "filename2.bmp"};

@@ -28,7 +28,7 @@ std::string ChooserFilter() {
 
 }  // namespace
 
-void BrowseLayerFile(HWND dialog, int layer) {
+bool BrowseLayerFile(HWND dialog, int layer) {
   const std::string filter = ChooserFilter();
   const std::string title = CodePageFromUtf8(texts::kChooserTitle);
   // The dialog works on a copy: a failed call may leave anything in its buffer.
@@ -45,8 +45,9 @@ void BrowseLayerFile(HWND dialog, int layer) {
   request.lpstrTitle = title.c_str();
   request.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   request.lpstrDefExt = texts::kChooserDefaultExtension;
-  if (!GetOpenFileNameA(&request)) return;
+  if (!GetOpenFileNameA(&request)) return false;
 
   std::memcpy(chooserPath[layer], file, sizeof file);
   SetDlgItemTextA(dialog, kLayerRows[layer].path, chooserPath[layer]);
+  return true;
 }

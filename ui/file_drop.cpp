@@ -45,10 +45,11 @@ bool IsFolder(const std::wstring& name) {
 
 }  // namespace
 
-void OnFilesDropped(HWND dialog, HDROP drop) {
+bool OnFilesDropped(HWND dialog, HDROP drop) {
   POINT point{};
   DragQueryPoint(drop, &point);
-  int layer = std::max(LayerAt(dialog, point), 0);
+  const int first = std::max(LayerAt(dialog, point), 0);
+  int layer = first;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT index = 0; index < count && layer < kLayerCount; ++index) {
     const std::wstring name = DroppedName(drop, index);
@@ -58,4 +59,5 @@ void OnFilesDropped(HWND dialog, HDROP drop) {
     ++layer;
   }
   DragFinish(drop);
+  return layer > first;
 }

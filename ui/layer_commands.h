@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "live_preview_pane.h"
 #include "varnowel/composite_job.h"
 
 // Composes the dialog's layers into "fwrite.bmp" in the current directory and reports
@@ -10,5 +11,6 @@
 INT_PTR ComposeCommand(HWND dialog, varnowel::CompositeJob& job);
 
 // Composes the dialog's layers into a temporary file, shows it in the preview picture and
-// deletes the file. Returns -1 after a missing-file message, else TRUE.
-INT_PTR PreviewCommand(HWND dialog, varnowel::CompositeJob& job);
+// deletes the file; once shown, the preview follows the controls through `live`. Returns -1
+// after a missing-file message, else TRUE.
+INT_PTR PreviewCommand(HWND dialog, varnowel::CompositeJob& job, LivePane& live);

@@ -8,6 +8,7 @@
 #include "file_drop.h"
 #include "layer_commands.h"
 #include "layer_rows.h"
+#include "live_preview_pane.h"
 #include "resource_ids.h"
 #include "transparency_pair.h"
 
@@ -16,12 +17,24 @@ using varnowel::kLayerCount;
 
 namespace {
 
-CompositeJob& JobOf(HWND hDlg) {
-  return *reinterpret_cast<CompositeJob*>(GetWindowLongPtrA(hDlg, DWLP_USER));
+// What the dialog keeps in its user slot: the process's record, and the live preview.
+struct DialogState {
+  CompositeJob* job;
+  LivePane live;
+};
+
+DialogState& StateOf(HWND hDlg) {
+  return *reinterpret_cast<DialogState*>(GetWindowLongPtrA(hDlg, DWLP_USER));
 }
 
+CompositeJob& JobOf(HWND hDlg) { return *StateOf(hDlg).job; }
+
+LivePane& LiveOf(HWND hDlg) { return StateOf(hDlg).live; }
+
 void InitMainDialog(HWND hDlg, LPARAM job) {
-  SetWindowLongPtrA(hDlg, DWLP_USER, job);
+  // Kept first: the texts written below already reach the handlers.
+  auto* state = new DialogState{reinterpret_cast<CompositeJob*>(job), {}};
+  SetWindowLongPtrA(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
   for (int layer = 0; layer < kLayerCount; ++layer) {
     SetDlgItemTextA(hDlg, kLayerRows[layer].path, texts::kDefaultLayerPath[layer]);
   }
@@ -41,22 +54,45 @@ void InitMainDialog(HWND hDlg, LPARAM job) {
   DragAcceptFiles(hDlg, TRUE);
 }
 
-INT_PTR OnCommand(HWND hDlg, int command) {
-  switch (command) {
-    case IDOK: return ComposeCommand(hDlg, JobOf(hDlg));
-    case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
-    case IDM_VERSION: ShowAboutDialog(hDlg); return TRUE;
-    case IDC_PREVIEW: return PreviewCommand(hDlg, JobOf(hDlg));
-  }
-  if (const int layer = LayerWith(&LayerRow::transparencyEdit, command); layer >= 0) {
+// The commands of the layer rows' controls. The transparency edits and Open buttons run their
+// handlers on any notification; the picture follows a text's EN_CHANGE and a box's BN_CLICKED.
+INT_PTR OnRowCommand(HWND hDlg, int id, int code) {
+  if (const int layer = LayerWith(&LayerRow::transparencyEdit, id); layer >= 0) {
     OnTransparencyEdit(hDlg, layer);
+    if (code == EN_CHANGE) OnControlsChanged(hDlg, LiveOf(hDlg));
     return TRUE;
   }
-  if (const int layer = LayerWith(&LayerRow::open, command); layer >= 0) {
-    BrowseLayerFile(hDlg, layer);
+  if (const int layer = LayerWith(&LayerRow::open, id); layer >= 0) {
+    if (BrowseLayerFile(hDlg, layer)) OnControlsChanged(hDlg, LiveOf(hDlg));
+    return TRUE;
+  }
+  if (LayerWith(&LayerRow::path, id) >= 0 && code == EN_CHANGE) {
+    OnPathTyped(hDlg, LiveOf(hDlg));
+    return TRUE;
+  }
+  const bool checkBox =
+      LayerWith(&LayerRow::enable, id) >= 0 || LayerWith(&LayerRow::grayscale, id) >= 0;
+  if (checkBox && code == BN_CLICKED) {
+    OnControlsChanged(hDlg, LiveOf(hDlg));
     return TRUE;
   }
   return FALSE;
+}
+
+// The notification code of the dialog's own commands is not looked at: every notification of
+// a listed control, and a menu command alike, runs its handler.
+INT_PTR OnCommand(HWND hDlg, int id, int code) {
+  switch (id) {
+    case IDOK: return ComposeCommand(hDlg, JobOf(hDlg));
+    case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
+    case IDM_VERSION: ShowAboutDialog(hDlg); return TRUE;
+    case IDC_PREVIEW: return PreviewCommand(hDlg, JobOf(hDlg), LiveOf(hDlg));
+  }
+  return OnRowCommand(hDlg, id, code);
+}
+
+void OnDropFiles(HWND hDlg, HDROP drop) {
+  if (OnFilesDropped(hDlg, drop)) OnControlsChanged(hDlg, LiveOf(hDlg));
 }
 
 }  // namespace
@@ -67,15 +103,28 @@ INT_PTR CALLBACK MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
       InitMainDialog(hDlg, lParam);
       return TRUE;  // the focus goes to the first tab stop, the compose button
     case WM_COMMAND:
-      // The notification code is not looked at: every notification of a listed control,
-      // and a menu command alike, runs its handler.
-      return OnCommand(hDlg, LOWORD(wParam));
+      return OnCommand(hDlg, LOWORD(wParam), HIWORD(wParam));
     case WM_HSCROLL:
+      // The bar writes its edit, whose EN_CHANGE recomposes the live preview.
       OnTransparencyScroll(hDlg, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return TRUE;
     case WM_DROPFILES:
-      OnFilesDropped(hDlg, reinterpret_cast<HDROP>(wParam));
+      OnDropFiles(hDlg, reinterpret_cast<HDROP>(wParam));
       return TRUE;
+    case WM_TIMER:
+      OnLiveTimer(hDlg, LiveOf(hDlg), wParam);
+      return TRUE;
+    case kLivePreviewReady:
+      OnLivePreviewReady(hDlg, LiveOf(hDlg));
+      return TRUE;
+    case WM_DESTROY:
+      EndLivePreview(LiveOf(hDlg));
+      return FALSE;  // the platform's own handling follows
+    case WM_NCDESTROY:
+      // The last message: the controls' farewell notifications have come and gone.
+      delete &StateOf(hDlg);
+      SetWindowLongPtrA(hDlg, DWLP_USER, 0);
+      return FALSE;
     default:
       return FALSE;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -288,6 +289,33 @@ void App::ExpectNoBox() const {
     ADD_FAILURE() << "unexpected box " << testing::PrintToString(WindowText(window)) << ": "
                   << testing::PrintToString(text != nullptr ? WindowText(text) : std::wstring());
   }
+}
+
+test::Picture PixelsOf(HBITMAP bitmap) {
+  BITMAP header{};
+  if (GetObjectW(bitmap, sizeof header, &header) == 0) return {};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = header.bmWidth;
+  info.bmiHeader.biHeight = header.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  const std::size_t stride = (std::size_t(header.bmWidth) * 3 + 3) / 4 * 4;
+  std::vector<std::uint8_t> rows(stride * std::size_t(header.bmHeight));
+  const HDC screen = GetDC(nullptr);
+  const int read = GetDIBits(screen, bitmap, 0, UINT(header.bmHeight), rows.data(), &info,
+                             DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (read != header.bmHeight) return {};
+  test::Picture picture(header.bmWidth, header.bmHeight);
+  for (int row = 0; row < header.bmHeight; ++row) {
+    for (int x = 0; x < header.bmWidth; ++x) {
+      const std::uint8_t* p = &rows[std::size_t(row) * stride + std::size_t(x) * 3];
+      picture.at(x, row) = {p[0], p[1], p[2]};
+    }
+  }
+  return picture;
 }
 
 std::vector<std::wstring> Listing(const std::filesystem::path& folder) {

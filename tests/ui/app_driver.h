@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
+
 namespace varnowel::uitest {
 
 using namespace std::chrono_literals;
@@ -106,6 +108,10 @@ bool WaitUntil(Predicate done, Duration wait = kReactionWait) {
 std::wstring WindowText(HWND window);
 // Sends with a bound; fails the test when the receiver does not answer in time.
 LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The pixels of a bitmap of this process, in stored row order (row 0 at the bottom); an empty
+// picture when it cannot be read (it may be freed while a wait polls it).
+test::Picture PixelsOf(HBITMAP bitmap);
 
 // The program's path as Wine sees it (Z: maps the Unix root).
 std::filesystem::path ProgramPath();

@@ -1,8 +1,10 @@
 // The preview fits the free area below the rows: a larger picture is scaled down keeping its
-// aspect ratio, a smaller one is shown pixel for pixel; the bitmap replaced is released.
+// aspect ratio, each shown pixel the mean of those under it; a smaller one is shown pixel for
+// pixel; the bitmap replaced is released.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "app_driver.h"
@@ -18,47 +20,44 @@ constexpr test::Pixel kTopRight{0, 180, 0};
 constexpr test::Pixel kBottomLeft{190, 0, 0};
 constexpr test::Pixel kBottomRight{60, 70, 80};
 
+// Where two quadrants meet: near the middle, one past a multiple of 12, so that the shown
+// pixels over 2, 3 or 4 pixels a side straddle the edge.
+int Split(int size) { return size / 2 - size / 2 % 12 + 1; }
+
 test::Picture Quadrants(int width, int height) {
   test::Picture picture(width, height);
   for (int row = 0; row < height; ++row) {  // row 0 is the bottom row
-    const bool top = row >= height / 2;
+    const bool top = row >= Split(height);
     for (int x = 0; x < width; ++x) {
-      const bool left = x < width / 2;
+      const bool left = x < Split(width);
       picture.at(x, row) = top ? (left ? kTopLeft : kTopRight) : (left ? kBottomLeft : kBottomRight);
     }
   }
   return picture;
 }
 
-// The pixels of a bitmap of this process, in stored row order (row 0 at the bottom).
-test::Picture PixelsOf(HBITMAP bitmap) {
-  BITMAP header{};
-  if (GetObjectW(bitmap, sizeof header, &header) == 0) {
-    ADD_FAILURE() << "no bitmap " << bitmap;
-    return {};
-  }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = header.bmWidth;
-  info.bmiHeader.biHeight = header.bmHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  const std::size_t stride = (std::size_t(header.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> rows(stride * std::size_t(header.bmHeight));
-  const HDC screen = GetDC(nullptr);
-  const int read = GetDIBits(screen, bitmap, 0, UINT(header.bmHeight), rows.data(), &info,
-                             DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  EXPECT_EQ(read, header.bmHeight) << "GetDIBits";
-  test::Picture picture(header.bmWidth, header.bmHeight);
-  for (int row = 0; row < header.bmHeight; ++row) {
-    for (int x = 0; x < header.bmWidth; ++x) {
-      const std::uint8_t* p = &rows[std::size_t(row) * stride + std::size_t(x) * 3];
-      picture.at(x, row) = {p[0], p[1], p[2]};
+// `picture` shown k times smaller each way, worked out pixel by pixel: each shown pixel the
+// mean of the k x k pixels under it, rounded half up.
+test::Picture BoxMeans(const test::Picture& picture, int k) {
+  test::Picture shown(picture.width / k, picture.height / k);
+  const int count = k * k;
+  for (int row = 0; row < shown.height; ++row) {
+    for (int x = 0; x < shown.width; ++x) {
+      int blue = 0, green = 0, red = 0;
+      for (int dy = 0; dy < k; ++dy) {
+        for (int dx = 0; dx < k; ++dx) {
+          const test::Pixel p = picture.at(k * x + dx, k * row + dy);
+          blue += p.blue;
+          green += p.green;
+          red += p.red;
+        }
+      }
+      shown.at(x, row) = {std::uint8_t((blue + count / 2) / count),
+                          std::uint8_t((green + count / 2) / count),
+                          std::uint8_t((red + count / 2) / count)};
     }
   }
-  return picture;
+  return shown;
 }
 
 class PreviewFit : public testing::Test {
@@ -121,22 +120,20 @@ TEST_F(PreviewFit, LargerPictureIsScaledDownToFitKeepingItsAspectRatio) {
   const struct {
     const char* name;
     SIZE picture;
-    SIZE shown;
+    int factor;  // picture pixels a side under each shown pixel
   } cases[] = {
-      {"wide", {2 * areaWidth, 2 * (areaHeight / 3)}, {areaWidth, areaHeight / 3}},
-      {"tall", {3 * (areaWidth / 4), 3 * areaHeight}, {areaWidth / 4, areaHeight}},
-      {"both larger", {4 * areaWidth, 4 * (areaHeight / 2)}, {areaWidth, areaHeight / 2}},
+      {"wide", {2 * areaWidth, 2 * (areaHeight / 3)}, 2},
+      {"tall", {3 * (areaWidth / 4), 3 * areaHeight}, 3},
+      {"both larger", {4 * areaWidth, 4 * (areaHeight / 2)}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const HBITMAP bitmap = Preview(Quadrants(c.picture.cx, c.picture.cy));
+    const test::Picture picture = Quadrants(c.picture.cx, c.picture.cy);
+    const HBITMAP bitmap = Preview(picture);
     const test::Picture shown = PixelsOf(bitmap);
-    ASSERT_EQ(shown.width, c.shown.cx);
-    ASSERT_EQ(shown.height, c.shown.cy);
-    EXPECT_EQ(shown.at(0, shown.height - 1), kTopLeft);
-    EXPECT_EQ(shown.at(shown.width - 1, shown.height - 1), kTopRight);
-    EXPECT_EQ(shown.at(0, 0), kBottomLeft);
-    EXPECT_EQ(shown.at(shown.width - 1, 0), kBottomRight);
+    ASSERT_EQ(shown.width, c.picture.cx / c.factor);
+    ASSERT_EQ(shown.height, c.picture.cy / c.factor);
+    EXPECT_EQ(shown, BoxMeans(picture, c.factor));
     ExpectShownWithinTheArea(bitmap);
   }
 }

@@ -1,0 +1,149 @@
+// What every run of the dialog does first: the rows read into a record and the layers checked.
+#include "run_preparation.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "layer_rows.h"
+#include "message_box.h"
+#include "native_platform.h"
+#include "transparency_pair.h"
+#include "varnowel/messages.h"
+#include "win32_host.h"
+#include "win32_text.h"
+
+using varnowel::CompositeJob;
+using varnowel::Fault;
+using varnowel::kLayerCount;
+using varnowel::kTextSize;
+
+namespace {
+
+// An engine host that keeps the engine's message for the caller instead of showing it.
+class MessageKeeper final : public varnowel::Host {
+ public:
+  void ShowMessage(const varnowel::Message& message) override { kept = message; }
+  std::optional<std::string> CurrentDirectory() override { return platform_.CurrentDirectory(); }
+  std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override {
+    return platform_.CreateTemporaryFileBeside(target);
+  }
+  bool IsSpecialFile(const std::string& target) override { return platform_.IsSpecialFile(target); }
+  bool MoveIntoPlace(const std::string& from, const std::string& to) override {
+    return platform_.MoveIntoPlace(from, to);
+  }
+
+  varnowel::Message kept;
+
+ private:
+  varnowel::NativePlatform platform_;
+};
+
+RunPreparation Stopped(PreparationFault fault, int row, const varnowel::Message& reason) {
+  RunPreparation run;
+  run.fault = fault;
+  run.row = row;
+  run.reason = reason;
+  return run;
+}
+
+bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+// Copies the rows; stops at the first enabled one whose file is missing. A path is taken whole
+// or not at all: one that does not fit the record is reported rather than cut into the name of
+// another file.
+RunPreparation GatherRows(HWND dialog, CompositeJob& job) {
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    const LayerRow& row = kLayerRows[layer];
+    job.enabled[layer] = IsChecked(dialog, row.enable) ? 1 : 0;
+    if (job.enabled[layer] == 0) continue;
+    const std::string path = WindowText(GetDlgItem(dialog, row.path));
+    const bool fits = path.size() < std::size_t(kTextSize);
+    std::memcpy(job.layerPath[layer], fits ? path.c_str() : "", fits ? path.size() + 1 : 1);
+    job.transparency[layer] = ReadTransparency(dialog, layer);
+    job.grayscale[layer] = IsChecked(dialog, row.grayscale) ? 1 : 0;
+    if (!fits || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return Stopped(PreparationFault::FileMissing, layer,
+                     varnowel::MessageFor({Fault::LayerNotFound, path}));
+    }
+  }
+  return {};
+}
+
+// Writes the stored bit count of every enabled layer, as surveyed, into bitDepth (24 for a row
+// that is off); stops at a layer that does not open, else reports the first not supported.
+RunPreparation CheckFormats(CompositeJob& job, const varnowel::JobSurvey& survey) {
+  int unsupported = -1;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (job.enabled[layer] != 1) {
+      job.bitDepth[layer] = 24;
+      continue;
+    }
+    // Cleared first, so that a depth left from an earlier command never passes for this file.
+    job.bitDepth[layer] = 0;
+    const varnowel::LayerSurvey& file = survey[layer];
+    if (file.fault == Fault::LayerNotFound) {
+      return Stopped(PreparationFault::LayerOpenFailed, layer, varnowel::MessageFor(file.status()));
+    }
+    job.bitDepth[layer] = file.bitCount;
+    // Only whether the file can be read is this step's business: the geometry check and the
+    // run tell the other faults.
+    if (file.fault == Fault::LayerUnsupported && unsupported < 0) unsupported = layer;
+  }
+  if (unsupported < 0) return {};
+  return Stopped(PreparationFault::Unsupported, unsupported,
+                 varnowel::MessageFor(survey[unsupported].status()));
+}
+
+// The row the geometry check stopped at: once the formats passed, the first enabled row whose
+// size, as the check wrote it into the record, differs from the first enabled row's.
+int RowOfOtherSize(const CompositeJob& job) {
+  int first = -1;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (job.enabled[layer] != 1) continue;
+    if (first < 0) {
+      first = layer;
+    } else if (job.width[layer] != job.width[first] || job.height[layer] != job.height[first]) {
+      return layer;
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+RunPreparation PrepareRun(HWND dialog, CompositeJob& job) {
+  if (RunPreparation gathered = GatherRows(dialog, job); gathered.fault != PreparationFault::None)
+    return gathered;
+  RunPreparation run;
+  // Each enabled layer's file is opened once, here, and read by the run.
+  run.survey = varnowel::SurveyJob(job);
+  if (RunPreparation checked = CheckFormats(job, run.survey);
+      checked.fault != PreparationFault::None)
+    return checked;
+  MessageKeeper keeper;
+  if (varnowel::ReadLayerGeometry(job, run.survey, run.size.width, run.size.height, keeper) != 0)
+    return Stopped(PreparationFault::Geometry, RowOfOtherSize(job), keeper.kept);
+  return run;
+}
+
+INT_PTR TellPreparationFault(HWND dialog, const RunPreparation& run,
+                             const DialogText& fileMissing) {
+  switch (run.fault) {
+    case PreparationFault::None:
+      return TRUE;
+    case PreparationFault::FileMissing:
+      ShowDialogMessage(dialog, fileMissing, run.reason.path);
+      return -1;
+    case PreparationFault::LayerOpenFailed:
+      ShowDialogMessage(dialog, texts::kLayerOpenFailed, run.reason.path);
+      return TRUE;
+    case PreparationFault::Unsupported:
+      ShowDialogMessage(dialog, texts::kLayerUnsupported);
+      return TRUE;
+    case PreparationFault::Geometry:
+      Win32Host().ShowMessage(run.reason);
+      return TRUE;
+  }
+  return TRUE;
+}
