@@ -198,37 +198,6 @@ TEST(LayerKindRefusal, JpegLayerLeavesTheEarlierResultThenTheOthersCompose) {
   EXPECT_EQ(test::ReadBytes(result), test::EncodeBmp(ExpectedComposition(OpeningRows(false))));
 }
 
-// The pixels of a bitmap of this process, in stored row order (row 0 at the bottom).
-test::Picture PixelsOf(HBITMAP bitmap) {
-  BITMAP header{};
-  if (GetObjectW(bitmap, sizeof header, &header) == 0) {
-    ADD_FAILURE() << "no bitmap " << bitmap;
-    return {};
-  }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = header.bmWidth;
-  info.bmiHeader.biHeight = header.bmHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  const std::size_t stride = (std::size_t(header.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> rows(stride * std::size_t(header.bmHeight));
-  const HDC screen = GetDC(nullptr);
-  const int read = GetDIBits(screen, bitmap, 0, UINT(header.bmHeight), rows.data(), &info,
-                             DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  EXPECT_EQ(read, header.bmHeight) << "GetDIBits";
-  test::Picture picture(header.bmWidth, header.bmHeight);
-  for (int row = 0; row < header.bmHeight; ++row) {
-    for (int x = 0; x < header.bmWidth; ++x) {
-      const std::uint8_t* p = &rows[std::size_t(row) * stride + std::size_t(x) * 3];
-      picture.at(x, row) = {p[0], p[1], p[2]};
-    }
-  }
-  return picture;
-}
-
 TEST(LayerKindPreview, ShowsTheAlphaLayerBlendedPixelForPixel) {
   test::TempDir folder;
   WriteLayers(folder.path(), false, false);
