@@ -1,6 +1,6 @@
-// The composition of a picture band by band, in two stages on two threads: one reads, decodes
-// and grays the layers' rows of the next band while the other blends the band before onto the
-// canvas and hands it on.
+// The composition of a picture band by band, on two threads that take every other band: one
+// reads and decodes the layers' rows of the next band while the other blends the band before
+// onto the canvas and hands it on.
 #include "compose_bands.h"
 
 #include <condition_variable>
@@ -19,7 +19,7 @@ namespace varnowel {
 
 namespace {
 
-// Bands in flight: one being decoded while the one before is blended.
+// Bands in flight, one a thread: one being decoded while the one before is blended.
 constexpr std::size_t kSlots = 2;
 
 using Buffer = std::unique_ptr<std::uint8_t[]>;
@@ -42,7 +42,6 @@ struct BandSlot {
   Buffer canvas;
   std::vector<Buffer> pixels;  // by blended layer
   std::vector<Buffer> alpha;   // by blended layer; null for a layer without alpha
-  Status status;
 };
 
 class BandComposer {
@@ -71,77 +70,87 @@ class BandComposer {
   Status Run(BandSink& sink) {
     if (bands_.Count() > 1) {
       try {
-        return RunInTwoStages(sink);
+        return RunOnTwoThreads(sink);
       } catch (const std::system_error&) {
-        // No second thread to be had: the stages take turns on this one.
+        // No second thread to be had: this one does every band.
       }
     }
     for (std::size_t band = 0; band < bands_.Count(); ++band) {
       BandSlot& slot = slots_[0];
-      slot.status = Decode(band, slot);
-      if (!slot.status.ok()) return slot.status;
-      if (!Blend(band, slot, sink)) return {Fault::OutputWriteFailed, {}};
+      if (const Status status = Decode(band, slot); !status.ok()) return status;
+      Blend(band, slot);
+      if (!sink.Take(slot.canvas.get(), bands_.Rows(band))) return {Fault::OutputWriteFailed, {}};
     }
     return {};
   }
 
  private:
-  Status RunInTwoStages(BandSink& sink) {
+  // Two threads take every other band each, through the whole of it: its rows read and
+  // decoded, blended, handed on. Reading and decoding go band after band (the files are read
+  // in order, a run-length stream only so), and so do the bands handed on; the blending of one
+  // band goes on beside the reading of the next. Each band stays in the cache of the processor
+  // that reads, blends and writes it.
+  Status RunOnTwoThreads(BandSink& sink) {
+    Turns turns(bands_.Count());
+    std::thread second([&] { Work(1, sink, turns); });
+    Work(0, sink, turns);
+    second.join();
+    return turns.failure;
+  }
+
+  // The order the threads keep, and the first fault, as one thread doing band after band would
+  // meet it: of the lowest band, a decoding fault before a write fault.
+  struct Turns {
+    explicit Turns(std::size_t count) : end(count) {}
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t decoded = 0;  // bands whose slot is ready to blend
-    std::size_t blended = 0;  // bands handed on, whose slot is free again
-    bool stop = false;
-    const std::size_t count = bands_.Count();
-    std::thread decoder([&] {
-      for (std::size_t band = 0; band < count; ++band) {
-        {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return stop || band - blended < kSlots; });
-          if (stop) return;
-        }
-        BandSlot& slot = slots_[band % kSlots];
-        slot.status = Decode(band, slot);
-        {
-          const std::lock_guard lock(mutex);
-          decoded = band + 1;
-        }
-        changed.notify_all();
-        if (!slot.status.ok()) return;
-      }
-    });
-    Status result;
-    for (std::size_t band = 0; band < count; ++band) {
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return decoded > band; });
-      }
-      BandSlot& slot = slots_[band % kSlots];
-      if (!slot.status.ok()) {
-        result = slot.status;
-        break;
-      }
-      if (!Blend(band, slot, sink)) {
-        result = {Fault::OutputWriteFailed, {}};
-        break;
-      }
+    std::size_t nextDecoded = 0;  // the band whose rows are read next
+    std::size_t nextTaken = 0;    // the band handed on next
+    std::size_t end;              // bands from here on are not done: a fault lies at `end`
+    Status failure;
+
+    // Waits until `band` is `next` (true), or lies at or past a fault (false).
+    bool WaitFor(std::size_t band, const std::size_t& next) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return band >= end || next == band; });
+      return band < end;
+    }
+    void Pass(std::size_t& next) {
       {
         const std::lock_guard lock(mutex);
-        blended = band + 1;
+        ++next;
       }
       changed.notify_all();
     }
-    {
-      const std::lock_guard lock(mutex);
-      stop = true;
+    void Fail(std::size_t band, const Status& status) {
+      {
+        const std::lock_guard lock(mutex);
+        if (band < end) {
+          end = band;
+          failure = status;
+        }
+      }
+      changed.notify_all();
     }
-    changed.notify_all();
-    decoder.join();
-    return result;
+  };
+
+  void Work(std::size_t first, BandSink& sink, Turns& turns) {
+    BandSlot& slot = slots_[first];
+    for (std::size_t band = first; band < bands_.Count(); band += kSlots) {
+      if (!turns.WaitFor(band, turns.nextDecoded)) return;
+      const Status decoded = Decode(band, slot);
+      if (!decoded.ok()) return turns.Fail(band, decoded);
+      turns.Pass(turns.nextDecoded);
+      Blend(band, slot);
+      if (!turns.WaitFor(band, turns.nextTaken)) return;
+      if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
+        return turns.Fail(band, {Fault::OutputWriteFailed, {}});
+      turns.Pass(turns.nextTaken);
+    }
   }
 
-  // The first stage: the band's canvas (the lowest layer's rows, or white) and the rows of
-  // every other layer, decoded and grayed where asked.
+  // The band's canvas (the lowest layer's rows, or white) and the rows of every other layer,
+  // decoded and grayed where asked.
   Status Decode(std::size_t band, BandSlot& slot) {
     const std::size_t first = bands_.First(band);
     const std::size_t rows = bands_.Rows(band);
@@ -167,8 +176,8 @@ class BandComposer {
     return {};
   }
 
-  // The second stage: every other layer laid onto the canvas in order, and the band handed on.
-  bool Blend(std::size_t band, BandSlot& slot, BandSink& sink) {
+  // Every other layer laid onto the band's canvas in order.
+  void Blend(std::size_t band, BandSlot& slot) {
     const std::size_t width = std::size_t(bands_.width);
     for (std::size_t i = 0; i < blended_.size(); ++i) {
       const std::int32_t transparency = blended_[i].stream->transparency;
@@ -183,7 +192,6 @@ class BandComposer {
         }
       });
     }
-    return sink.Take(slot.canvas.get(), bands_.Rows(band));
   }
 
   void Gray(std::size_t band, std::uint8_t* pixels) const {
