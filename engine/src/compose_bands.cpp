@@ -3,6 +3,7 @@
 // onto the canvas and hands it on.
 #include "compose_bands.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -42,14 +43,16 @@ struct BandSlot {
   Buffer canvas;
   std::vector<Buffer> pixels;  // by blended layer
   std::vector<Buffer> alpha;   // by blended layer; null for a layer without alpha
+  Buffer stored;               // the band's rows as a file stores them, while they are decoded
 };
 
 class BandComposer {
  public:
   BandComposer(Geometry size, std::span<const LayerStream> layers) : bands_(size) {
+    std::size_t storedBytes = 0;
     for (const LayerStream& layer : layers) {
-      run_.push_back({MakeRowDecoder(*layer.layer, bands_.bandRows), &layer,
-                      layer.layer->layout.HasAlpha()});
+      run_.push_back({MakeRowDecoder(*layer.layer), &layer, layer.layer->layout.HasAlpha()});
+      storedBytes = std::max(storedBytes, StoredBandBytes(layer.layer->layout, bands_.bandRows));
     }
     // The lowest layer laid down opaque onto the white canvas leaves exactly its own bytes,
     // white where it is see-through: its rows are decoded straight into the canvas.
@@ -60,6 +63,7 @@ class BandComposer {
     const std::size_t alphaBytes = bands_.bandRows * std::size_t(size.width);
     for (BandSlot& slot : slots_) {
       slot.canvas = NewBuffer(bandBytes);
+      slot.stored = NewBuffer(storedBytes);
       for (const RunLayer& layer : blended_) {
         slot.pixels.push_back(NewBuffer(bandBytes));
         slot.alpha.push_back(layer.hasAlpha ? NewBuffer(alphaBytes) : nullptr);
@@ -77,7 +81,10 @@ class BandComposer {
     }
     for (std::size_t band = 0; band < bands_.Count(); ++band) {
       BandSlot& slot = slots_[0];
-      if (const Status status = Decode(band, slot); !status.ok()) return status;
+      StartCanvas(band, slot);
+      for (std::size_t i = 0; i < run_.size(); ++i) {
+        if (const Status status = DecodeLayer(band, slot, i); !status.ok()) return status;
+      }
       Blend(band, slot);
       if (!sink.Take(slot.canvas.get(), bands_.Rows(band))) return {Fault::OutputWriteFailed, {}};
     }
@@ -86,12 +93,12 @@ class BandComposer {
 
  private:
   // Two threads take every other band each, through the whole of it: its rows read and
-  // decoded, blended, handed on. Reading and decoding go band after band (the files are read
-  // in order, a run-length stream only so), and so do the bands handed on; the blending of one
-  // band goes on beside the reading of the next. Each band stays in the cache of the processor
-  // that reads, blends and writes it.
+  // decoded, blended, handed on. Each layer is read band after band (its file in order, a
+  // run-length stream only so), and the bands are handed on in order; one thread reads a
+  // layer while the other reads another, or blends. Each band stays in the cache of the
+  // processor that reads, blends and writes it.
   Status RunOnTwoThreads(BandSink& sink) {
-    Turns turns(bands_.Count());
+    Turns turns(bands_.Count(), run_.size());
     std::thread second([&] { Work(1, sink, turns); });
     Work(0, sink, turns);
     second.join();
@@ -101,11 +108,11 @@ class BandComposer {
   // The order the threads keep, and the first fault, as one thread doing band after band would
   // meet it: of the lowest band, a decoding fault before a write fault.
   struct Turns {
-    explicit Turns(std::size_t count) : end(count) {}
+    Turns(std::size_t count, std::size_t layers) : nextDecoded(layers, 0), end(count) {}
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t nextDecoded = 0;  // the band whose rows are read next
-    std::size_t nextTaken = 0;    // the band handed on next
+    std::vector<std::size_t> nextDecoded;  // by layer: the band whose rows it reads next
+    std::size_t nextTaken = 0;             // the band handed on next
     std::size_t end;              // bands from here on are not done: a fault lies at `end`
     Status failure;
 
@@ -137,10 +144,13 @@ class BandComposer {
   void Work(std::size_t first, BandSink& sink, Turns& turns) {
     BandSlot& slot = slots_[first];
     for (std::size_t band = first; band < bands_.Count(); band += kSlots) {
-      if (!turns.WaitFor(band, turns.nextDecoded)) return;
-      const Status decoded = Decode(band, slot);
-      if (!decoded.ok()) return turns.Fail(band, decoded);
-      turns.Pass(turns.nextDecoded);
+      StartCanvas(band, slot);
+      for (std::size_t i = 0; i < run_.size(); ++i) {
+        if (!turns.WaitFor(band, turns.nextDecoded[i])) return;
+        const Status decoded = DecodeLayer(band, slot, i);
+        if (!decoded.ok()) return turns.Fail(band, decoded);
+        turns.Pass(turns.nextDecoded[i]);
+      }
       Blend(band, slot);
       if (!turns.WaitFor(band, turns.nextTaken)) return;
       if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
@@ -149,30 +159,30 @@ class BandComposer {
     }
   }
 
-  // The band's canvas (the lowest layer's rows, or white) and the rows of every other layer,
-  // decoded and grayed where asked.
-  Status Decode(std::size_t band, BandSlot& slot) {
-    const std::size_t first = bands_.First(band);
-    const std::size_t rows = bands_.Rows(band);
-    if (lowestIsCanvas_) {
-      const RunLayer& lowest = run_.front();
-      if (!lowest.decoder->DecodeRows(first, rows, {slot.canvas.get(), bands_.stride, nullptr}))
-        return {Fault::LayerDamaged, lowest.stream->layer->path};
-      if (lowest.stream->grayscale) Gray(band, slot.canvas.get());
-    } else {
-      bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
-        std::memset(slot.canvas.get() + row * bands_.stride, 0xFF,
-                    bands_.rowBytes * std::size_t(height));
-      });
-    }
-    bands_.ClearFill(band, slot.canvas.get());  // a layer file's fill bytes may hold anything
-    for (std::size_t i = 0; i < blended_.size(); ++i) {
-      const RunLayer& layer = blended_[i];
-      if (!layer.decoder->DecodeRows(first, rows,
-                                     {slot.pixels[i].get(), bands_.stride, slot.alpha[i].get()}))
-        return {Fault::LayerDamaged, layer.stream->layer->path};
-      if (layer.stream->grayscale) Gray(band, slot.pixels[i].get());
-    }
+  // A white canvas for the band, unless the lowest layer's rows are decoded into it.
+  void StartCanvas(std::size_t band, BandSlot& slot) const {
+    if (lowestIsCanvas_) return;
+    bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
+      std::memset(slot.canvas.get() + row * bands_.stride, 0xFF,
+                  bands_.rowBytes * std::size_t(height));
+    });
+    bands_.ClearFill(band, slot.canvas.get());
+  }
+
+  // The band's rows of layer i decoded, and grayed where asked: into the canvas for the lowest
+  // layer laid down opaque, else into the layer's own rows of the slot.
+  Status DecodeLayer(std::size_t band, BandSlot& slot, std::size_t i) {
+    const RunLayer& layer = run_[i];
+    const bool intoCanvas = lowestIsCanvas_ && i == 0;
+    const std::size_t blended = i - (lowestIsCanvas_ ? 1 : 0);
+    std::uint8_t* pixels = intoCanvas ? slot.canvas.get() : slot.pixels[blended].get();
+    std::uint8_t* alpha = intoCanvas ? nullptr : slot.alpha[blended].get();
+    if (!layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band),
+                                   {pixels, bands_.stride, alpha, slot.stored.get()}))
+      return {Fault::LayerDamaged, layer.stream->layer->path};
+    if (layer.stream->grayscale) Gray(band, pixels);
+    // A layer file's fill bytes may hold anything.
+    if (intoCanvas) bands_.ClearFill(band, slot.canvas.get());
     return {};
   }
 

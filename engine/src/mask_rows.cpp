@@ -44,9 +44,8 @@ class Channel {
 
 class MaskDecoder final : public RowDecoder {
  public:
-  MaskDecoder(OpenLayer& layer, std::size_t bandRows)
+  explicit MaskDecoder(OpenLayer& layer)
       : layer_(layer),
-        stored_(bandRows * std::size_t(layer.layout.StoredStride())),
         blue_(layer.layout.masks[kBlueMask]),
         green_(layer.layout.masks[kGreenMask]),
         red_(layer.layout.masks[kRedMask]),
@@ -59,10 +58,10 @@ class MaskDecoder final : public RowDecoder {
   }
 
   bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
-    if (!ReadStoredRows(layer_, first, rows, stored_.data())) return false;
+    if (!ReadStoredRows(layer_, first, rows, band.stored)) return false;
     const std::size_t width = std::size_t(layer_.layout.width);
     for (std::size_t r = 0; r < rows; ++r) {
-      const std::uint8_t* in = StoredRow(layer_.layout, stored_.data(), rows, r);
+      const std::uint8_t* in = StoredRow(layer_.layout, band.stored, rows, r);
       std::uint8_t* out = band.pixels + r * band.stride;
       std::uint8_t* alpha = band.alpha == nullptr ? nullptr : band.alpha + r * width;
       if (bytewise_) {
@@ -92,15 +91,14 @@ class MaskDecoder final : public RowDecoder {
   }
 
   OpenLayer& layer_;
-  std::vector<std::uint8_t> stored_;
   Channel blue_, green_, red_, alpha_;
   bool bytewise_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer, std::size_t bandRows) {
-  return std::make_unique<MaskDecoder>(layer, bandRows);
+std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer) {
+  return std::make_unique<MaskDecoder>(layer);
 }
 
 }  // namespace varnowel

@@ -1,6 +1,5 @@
 // Palette rows: 1, 2, 4 or 8 bits a pixel, each an index into the layer's colours.
 #include <cstring>
-#include <vector>
 
 #include "row_decoder.h"
 #include "varnowel/pixel_kernels.h"
@@ -11,8 +10,7 @@ namespace {
 
 class PaletteDecoder final : public RowDecoder {
  public:
-  PaletteDecoder(OpenLayer& layer, std::size_t bandRows)
-      : layer_(layer), stored_(bandRows * std::size_t(layer.layout.StoredStride())) {
+  explicit PaletteDecoder(OpenLayer& layer) : layer_(layer) {
     // Each colour as four bytes, as the kernels take them.
     for (int i = 0; i < kPaletteSize; ++i) {
       const Colour& c = layer.layout.palette[i];
@@ -22,9 +20,9 @@ class PaletteDecoder final : public RowDecoder {
   }
 
   bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
-    if (!ReadStoredRows(layer_, first, rows, stored_.data())) return false;
+    if (!ReadStoredRows(layer_, first, rows, band.stored)) return false;
     for (std::size_t r = 0; r < rows; ++r) {
-      const std::uint8_t* in = StoredRow(layer_.layout, stored_.data(), rows, r);
+      const std::uint8_t* in = StoredRow(layer_.layout, band.stored, rows, r);
       std::uint8_t* out = band.pixels + r * band.stride;
       if (layer_.layout.bitCount == 8) {
         ExpandBytes(in, out);
@@ -57,14 +55,13 @@ class PaletteDecoder final : public RowDecoder {
   }
 
   OpenLayer& layer_;
-  std::vector<std::uint8_t> stored_;
   std::uint32_t colours_[kPaletteSize];
 };
 
 }  // namespace
 
-std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer, std::size_t bandRows) {
-  return std::make_unique<PaletteDecoder>(layer, bandRows);
+std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer) {
+  return std::make_unique<PaletteDecoder>(layer);
 }
 
 }  // namespace varnowel

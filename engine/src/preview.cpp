@@ -167,8 +167,10 @@ PreviewOutcome PreviewComposer::ComposeSampled(std::span<const LayerSource> laye
     const std::size_t stride = std::size_t(bmp::RowStride(size.width));
     std::vector<std::uint8_t> row(stride);
     std::vector<std::uint8_t> rowAlpha(samples->alpha.empty() ? 0 : width);
-    const std::unique_ptr<RowDecoder> decoder = MakeRowDecoder(file, 1);
-    const BandRows into{row.data(), stride, rowAlpha.empty() ? nullptr : rowAlpha.data()};
+    std::vector<std::uint8_t> stored(StoredBandBytes(file.layout, 1));
+    const std::unique_ptr<RowDecoder> decoder = MakeRowDecoder(file);
+    const BandRows into{row.data(), stride, rowAlpha.empty() ? nullptr : rowAlpha.data(),
+                        stored.data()};
     std::size_t decodedRow = std::size_t(-1);
     for (std::size_t j = 0; j < std::size_t(grid.height); ++j) {
       if (stop) return {};

@@ -3,15 +3,21 @@
 
 namespace varnowel {
 
-std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer, std::size_t bandRows) {
+std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer) {
   switch (layer.layout.encoding) {
     case PixelEncoding::Rgb24: return MakeRgb24Decoder(layer);
-    case PixelEncoding::Palette: return MakePaletteDecoder(layer, bandRows);
-    case PixelEncoding::Masks: return MakeMaskDecoder(layer, bandRows);
+    case PixelEncoding::Palette: return MakePaletteDecoder(layer);
+    case PixelEncoding::Masks: return MakeMaskDecoder(layer);
     case PixelEncoding::Rle8:
     case PixelEncoding::Rle4: return MakeRunLengthDecoder(layer);
   }
   return nullptr;
+}
+
+std::size_t StoredBandBytes(const LayerLayout& layout, std::size_t rows) {
+  const bool expanded =
+      layout.encoding == PixelEncoding::Palette || layout.encoding == PixelEncoding::Masks;
+  return expanded ? rows * std::size_t(layout.StoredStride()) : 0;
 }
 
 bool ReadStoredRows(OpenLayer& layer, std::size_t first, std::size_t rows, std::uint8_t* into) {

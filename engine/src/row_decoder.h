@@ -12,25 +12,31 @@ namespace varnowel {
 
 // Where a decoder puts one band: rows of `stride` bytes, bottom row first, each `width` pixels
 // of blue, green and red (the bytes after them are the decoder's to leave as they are), and
-// for a layer with alpha `width` alpha bytes a row, rows one after another.
+// for a layer with alpha `width` alpha bytes a row, rows one after another. `stored` is room
+// for the band's rows as the file stores them (StoredBandBytes), which the decoder may use.
 struct BandRows {
   std::uint8_t* pixels = nullptr;
   std::size_t stride = 0;
   std::uint8_t* alpha = nullptr;  // null for a layer without alpha
+  std::uint8_t* stored = nullptr;
 };
 
 class RowDecoder {
  public:
   virtual ~RowDecoder() = default;
   // Decodes `rows` rows of the picture from row `first`, counted from the bottom, into `band`.
-  // Bands are asked for in order, bottom first, each once, and hold at most the `bandRows`
-  // the decoder was made for. False when the file cannot give the rows (LayerDamaged).
+  // Bands are asked for in order, bottom first, each once. False when the file cannot give the
+  // rows (LayerDamaged).
   virtual bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
 };
 
-// The decoder for `layer`'s encoding, for bands of up to `bandRows` rows. It reads the layer's
-// file from wherever the stream stands; `layer` must outlive it.
-std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer, std::size_t bandRows);
+// The decoder for `layer`'s encoding. It reads the layer's file from wherever the stream
+// stands; `layer` must outlive it.
+std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer);
+
+// The room a band of `rows` rows of `layout` needs in BandRows::stored: its stored rows, for
+// the decoders that expand them; 0 for the others.
+std::size_t StoredBandBytes(const LayerLayout& layout, std::size_t rows);
 
 // Reads the stored rows that hold rows [first, first + rows) of an uncompressed picture,
 // counted from the bottom, into `into` with one seek and one read, in the file's order: bottom
@@ -46,8 +52,8 @@ inline const std::uint8_t* StoredRow(const LayerLayout& layout, const std::uint8
 
 // Each decoder's maker, for MakeRowDecoder.
 std::unique_ptr<RowDecoder> MakeRgb24Decoder(OpenLayer& layer);
-std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer, std::size_t bandRows);
-std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer, std::size_t bandRows);
+std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer);
+std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakeRunLengthDecoder(OpenLayer& layer);
 
 }  // namespace varnowel
