@@ -1,6 +1,5 @@
 // The composition of a picture band by band, on two threads that take every other band: one
-// reads and decodes the layers' rows of the next band while the other blends the band before
-// onto the canvas and hands it on.
+// reads and decodes a layer's rows while the other reads another layer, or blends.
 #include "compose_bands.h"
 
 #include <algorithm>
@@ -20,7 +19,7 @@ namespace varnowel {
 
 namespace {
 
-// Bands in flight, one a thread: one being decoded while the one before is blended.
+// Bands in flight, one a thread.
 constexpr std::size_t kSlots = 2;
 
 using Buffer = std::unique_ptr<std::uint8_t[]>;
@@ -37,125 +36,126 @@ struct RunLayer {
   bool hasAlpha;
 };
 
-// The buffers of one band in flight: the canvas, and the decoded rows of each layer that is
-// blended onto it.
+// The buffers of one band in flight: the canvas, and the rows of the layer being laid onto it,
+// one layer after another.
 struct BandSlot {
   Buffer canvas;
-  std::vector<Buffer> pixels;  // by blended layer
-  std::vector<Buffer> alpha;   // by blended layer; null for a layer without alpha
-  Buffer stored;               // the band's rows as a file stores them, while they are decoded
+  Buffer pixels;
+  Buffer alpha;   // for layers with alpha; null when no layer of the run has alpha
+  Buffer stored;  // the band's rows as a file stores them, while they are decoded
+};
+
+// The order the threads keep, and the first fault, as one thread doing band after band would
+// meet it: of the lowest band, and in a band the first layer's before a write fault.
+class Turns {
+ public:
+  Turns(std::size_t count, std::size_t layers) : nextDecoded_(layers, 0), end_(count) {}
+
+  // Waits until layer `layer` may read band `band` (true), or the band lies at or past a
+  // fault (false).
+  bool WaitToDecode(std::size_t band, std::size_t layer) {
+    return WaitFor(band, nextDecoded_[layer]);
+  }
+  void Decoded(std::size_t layer) { Pass(nextDecoded_[layer]); }
+  // The same for handing band `band` on.
+  bool WaitToTake(std::size_t band) { return WaitFor(band, nextTaken_); }
+  void Taken() { Pass(nextTaken_); }
+
+  void Fail(std::size_t band, const Status& status) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (band < end_) {
+        end_ = band;
+        failure_ = status;
+      }
+    }
+    changed_.notify_all();
+  }
+  Status Failure() const { return failure_; }
+
+ private:
+  bool WaitFor(std::size_t band, const std::size_t& next) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return band >= end_ || next == band; });
+    return band < end_;
+  }
+  void Pass(std::size_t& next) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++next;
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::size_t> nextDecoded_;  // by layer: the band it reads next
+  std::size_t nextTaken_ = 0;             // the band handed on next
+  std::size_t end_;                       // a fault lies at this band; none is done from it on
+  Status failure_;
 };
 
 class BandComposer {
  public:
   BandComposer(Geometry size, std::span<const LayerStream> layers) : bands_(size) {
     std::size_t storedBytes = 0;
+    bool anyAlpha = false;
     for (const LayerStream& layer : layers) {
       run_.push_back({MakeRowDecoder(*layer.layer), &layer, layer.layer->layout.HasAlpha()});
       storedBytes = std::max(storedBytes, StoredBandBytes(layer.layer->layout, bands_.bandRows));
+      anyAlpha = anyAlpha || run_.back().hasAlpha;
     }
     // The lowest layer laid down opaque onto the white canvas leaves exactly its own bytes,
     // white where it is see-through: its rows are decoded straight into the canvas.
     lowestIsCanvas_ =
         !run_.empty() && run_.front().stream->transparency <= 0 && !run_.front().hasAlpha;
-    blended_ = std::span(run_).subspan(lowestIsCanvas_ ? 1 : 0);
     const std::size_t bandBytes = bands_.bandRows * bands_.stride;
-    const std::size_t alphaBytes = bands_.bandRows * std::size_t(size.width);
     for (BandSlot& slot : slots_) {
       slot.canvas = NewBuffer(bandBytes);
+      slot.pixels = NewBuffer(run_.size() > (lowestIsCanvas_ ? 1 : 0) ? bandBytes : 0);
+      slot.alpha = anyAlpha ? NewBuffer(bands_.bandRows * std::size_t(size.width)) : nullptr;
       slot.stored = NewBuffer(storedBytes);
-      for (const RunLayer& layer : blended_) {
-        slot.pixels.push_back(NewBuffer(bandBytes));
-        slot.alpha.push_back(layer.hasAlpha ? NewBuffer(alphaBytes) : nullptr);
-      }
     }
   }
 
   Status Run(BandSink& sink) {
     if (bands_.Count() > 1) {
       try {
-        return RunOnTwoThreads(sink);
+        Turns turns(bands_.Count(), run_.size());
+        std::thread second([&] { Work(1, kSlots, sink, turns); });
+        Work(0, kSlots, sink, turns);
+        second.join();
+        return turns.Failure();
       } catch (const std::system_error&) {
         // No second thread to be had: this one does every band.
       }
     }
-    for (std::size_t band = 0; band < bands_.Count(); ++band) {
-      BandSlot& slot = slots_[0];
-      StartCanvas(band, slot);
-      for (std::size_t i = 0; i < run_.size(); ++i) {
-        if (const Status status = DecodeLayer(band, slot, i); !status.ok()) return status;
-      }
-      Blend(band, slot);
-      if (!sink.Take(slot.canvas.get(), bands_.Rows(band))) return {Fault::OutputWriteFailed, {}};
-    }
-    return {};
+    Turns turns(bands_.Count(), run_.size());
+    Work(0, 1, sink, turns);
+    return turns.Failure();
   }
 
  private:
-  // Two threads take every other band each, through the whole of it: its rows read and
-  // decoded, blended, handed on. Each layer is read band after band (its file in order, a
-  // run-length stream only so), and the bands are handed on in order; one thread reads a
-  // layer while the other reads another, or blends. Each band stays in the cache of the
-  // processor that reads, blends and writes it.
-  Status RunOnTwoThreads(BandSink& sink) {
-    Turns turns(bands_.Count(), run_.size());
-    std::thread second([&] { Work(1, sink, turns); });
-    Work(0, sink, turns);
-    second.join();
-    return turns.failure;
-  }
-
-  // The order the threads keep, and the first fault, as one thread doing band after band would
-  // meet it: of the lowest band, a decoding fault before a write fault.
-  struct Turns {
-    Turns(std::size_t count, std::size_t layers) : nextDecoded(layers, 0), end(count) {}
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::size_t> nextDecoded;  // by layer: the band whose rows it reads next
-    std::size_t nextTaken = 0;             // the band handed on next
-    std::size_t end;              // bands from here on are not done: a fault lies at `end`
-    Status failure;
-
-    // Waits until `band` is `next` (true), or lies at or past a fault (false).
-    bool WaitFor(std::size_t band, const std::size_t& next) {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return band >= end || next == band; });
-      return band < end;
-    }
-    void Pass(std::size_t& next) {
-      {
-        const std::lock_guard lock(mutex);
-        ++next;
-      }
-      changed.notify_all();
-    }
-    void Fail(std::size_t band, const Status& status) {
-      {
-        const std::lock_guard lock(mutex);
-        if (band < end) {
-          end = band;
-          failure = status;
-        }
-      }
-      changed.notify_all();
-    }
-  };
-
-  void Work(std::size_t first, BandSink& sink, Turns& turns) {
+  // Takes every `step`th band from `first` through the whole of it:
+  // each layer's rows read and decoded, in the layer's turn, and laid onto the band's canvas;
+  // the band handed on in its turn. A layer's file is read band after band (a run-length
+  // stream can only be), while the other thread reads another layer or blends; each band stays
+  // in the cache of the processor that reads, blends and writes it.
+  void Work(std::size_t first, std::size_t step, BandSink& sink, Turns& order) {
     BandSlot& slot = slots_[first];
-    for (std::size_t band = first; band < bands_.Count(); band += kSlots) {
+    for (std::size_t band = first; band < bands_.Count(); band += step) {
       StartCanvas(band, slot);
       for (std::size_t i = 0; i < run_.size(); ++i) {
-        if (!turns.WaitFor(band, turns.nextDecoded[i])) return;
+        if (!order.WaitToDecode(band, i)) return;
         const Status decoded = DecodeLayer(band, slot, i);
-        if (!decoded.ok()) return turns.Fail(band, decoded);
-        turns.Pass(turns.nextDecoded[i]);
+        if (!decoded.ok()) return order.Fail(band, decoded);
+        order.Decoded(i);
+        if (!(lowestIsCanvas_ && i == 0)) BlendLayerRows(band, slot, run_[i]);
       }
-      Blend(band, slot);
-      if (!turns.WaitFor(band, turns.nextTaken)) return;
+      if (!order.WaitToTake(band)) return;
       if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
-        return turns.Fail(band, {Fault::OutputWriteFailed, {}});
-      turns.Pass(turns.nextTaken);
+        return order.Fail(band, {Fault::OutputWriteFailed, {}});
+      order.Taken();
     }
   }
 
@@ -170,50 +170,44 @@ class BandComposer {
   }
 
   // The band's rows of layer i decoded, and grayed where asked: into the canvas for the lowest
-  // layer laid down opaque, else into the layer's own rows of the slot.
+  // layer laid down opaque, else into the slot's layer rows.
   Status DecodeLayer(std::size_t band, BandSlot& slot, std::size_t i) {
     const RunLayer& layer = run_[i];
     const bool intoCanvas = lowestIsCanvas_ && i == 0;
-    const std::size_t blended = i - (lowestIsCanvas_ ? 1 : 0);
-    std::uint8_t* pixels = intoCanvas ? slot.canvas.get() : slot.pixels[blended].get();
-    std::uint8_t* alpha = intoCanvas ? nullptr : slot.alpha[blended].get();
+    std::uint8_t* pixels = intoCanvas ? slot.canvas.get() : slot.pixels.get();
+    std::uint8_t* alpha = layer.hasAlpha ? slot.alpha.get() : nullptr;
     if (!layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band),
                                    {pixels, bands_.stride, alpha, slot.stored.get()}))
       return {Fault::LayerDamaged, layer.stream->layer->path};
-    if (layer.stream->grayscale) Gray(band, pixels);
+    if (layer.stream->grayscale) {
+      bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
+        GrayscaleLayer(pixels + row * bands_.stride, bands_.width, height);
+      });
+    }
     // A layer file's fill bytes may hold anything.
     if (intoCanvas) bands_.ClearFill(band, slot.canvas.get());
     return {};
   }
 
-  // Every other layer laid onto the band's canvas in order.
-  void Blend(std::size_t band, BandSlot& slot) {
+  // The slot's layer rows laid onto the band's canvas.
+  void BlendLayerRows(std::size_t band, BandSlot& slot, const RunLayer& layer) const {
     const std::size_t width = std::size_t(bands_.width);
-    for (std::size_t i = 0; i < blended_.size(); ++i) {
-      const std::int32_t transparency = blended_[i].stream->transparency;
-      bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
-        std::uint8_t* onto = slot.canvas.get() + row * bands_.stride;
-        const std::uint8_t* pixels = slot.pixels[i].get() + row * bands_.stride;
-        if (slot.alpha[i] == nullptr) {
-          BlendLayer(onto, pixels, bands_.width, height, transparency);
-        } else {
-          BlendLayerWithAlpha(onto, pixels, slot.alpha[i].get() + row * width, bands_.width,
-                              height, transparency);
-        }
-      });
-    }
-  }
-
-  void Gray(std::size_t band, std::uint8_t* pixels) const {
+    const std::int32_t transparency = layer.stream->transparency;
     bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
-      GrayscaleLayer(pixels + row * bands_.stride, bands_.width, height);
+      std::uint8_t* onto = slot.canvas.get() + row * bands_.stride;
+      const std::uint8_t* pixels = slot.pixels.get() + row * bands_.stride;
+      if (!layer.hasAlpha) {
+        BlendLayer(onto, pixels, bands_.width, height, transparency);
+      } else {
+        BlendLayerWithAlpha(onto, pixels, slot.alpha.get() + row * width, bands_.width, height,
+                            transparency);
+      }
     });
   }
 
   const Bands bands_;
   std::vector<RunLayer> run_;
   bool lowestIsCanvas_ = false;
-  std::span<const RunLayer> blended_;
   BandSlot slots_[kSlots];
 };
 
