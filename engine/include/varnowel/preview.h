@@ -32,6 +32,8 @@ struct PreviewPicture {
 // file's fault when it cannot be read.
 Status FitPicture(const std::string& path, Geometry area, PreviewPicture& picture);
 
+struct LayerSamples;
+
 // The outcome of a preview composition: ok, or the first fault as a run would tell it and the
 // index of the layer it concerns.
 struct PreviewOutcome {
@@ -68,9 +70,8 @@ class PreviewComposer {
   std::size_t CacheBytes() const;
 
  private:
-  struct Samples;
   Geometry area_;
-  std::vector<std::shared_ptr<const Samples>> cache_;
+  std::vector<std::shared_ptr<const LayerSamples>> cache_;
 };
 
 }  // namespace varnowel
