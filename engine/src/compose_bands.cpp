@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "bands.h"
 #include "row_decoder.h"
 #include "varnowel/pixel_ops.h"
@@ -21,6 +25,16 @@ namespace {
 
 // Bands in flight, one a thread.
 constexpr std::size_t kSlots = 2;
+
+// The processors this process may run on. With one, a second thread would only take turns
+// with the first, and cost the switches between them.
+unsigned UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return unsigned(CPU_COUNT(&allowed));
+#endif
+  return std::thread::hardware_concurrency();
+}
 
 using Buffer = std::unique_ptr<std::uint8_t[]>;
 
@@ -119,7 +133,7 @@ class BandComposer {
   }
 
   Status Run(BandSink& sink) {
-    if (bands_.Count() > 1) {
+    if (bands_.Count() > 1 && UsableProcessors() > 1) {
       try {
         Turns turns(bands_.Count(), run_.size());
         std::thread second([&] { Work(1, kSlots, sink, turns); });
