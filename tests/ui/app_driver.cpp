@@ -318,6 +318,25 @@ test::Picture PixelsOf(HBITMAP bitmap) {
   return picture;
 }
 
+void DeclaredLayer(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
+                   std::uintmax_t length) {
+  std::vector<std::uint8_t> bytes = test::EncodeBmp(test::Picture(0, 0));
+  for (int i = 0; i < 4; ++i) {
+    bytes[18 + i] = std::uint8_t(std::uint32_t(width) >> (8 * i));
+    bytes[22 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
+  }
+  test::WriteBytes(file, bytes);
+  // Lengthened through the system rather than std::filesystem::resize_file, whose mingw-w64
+  // implementation surveys every volume's free space first and brought Wine down doing so.
+  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
+  LARGE_INTEGER end;
+  end.QuadPart = LONGLONG(length);
+  EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << file;
+  CloseHandle(handle);
+}
+
 std::vector<std::wstring> Listing(const std::filesystem::path& folder) {
   std::vector<std::wstring> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -119,4 +119,9 @@ std::filesystem::path ProgramPath();
 // The names of the entries of a folder, sorted.
 std::vector<std::wstring> Listing(const std::filesystem::path& folder);
 
+// Writes a 24-bit header that claims width x height over a file of `length` bytes; what lies
+// beyond the header is a hole that takes no disk space.
+void DeclaredLayer(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
+                   std::uintmax_t length);
+
 }  // namespace varnowel::uitest

@@ -30,27 +30,6 @@ std::vector<std::uint8_t> Layer(const test::Picture& picture,
   return test::EncodeBmp(picture, variant);
 }
 
-// A header that claims width x height over a file of `length` bytes; what lies beyond the
-// header is a hole that takes no disk space.
-void Declared(const fs::path& file, std::int32_t width, std::int32_t height,
-              std::uintmax_t length) {
-  std::vector<std::uint8_t> bytes = test::EncodeBmp(test::Picture(0, 0));
-  for (int i = 0; i < 4; ++i) {
-    bytes[18 + i] = std::uint8_t(std::uint32_t(width) >> (8 * i));
-    bytes[22 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
-  }
-  test::WriteBytes(file, bytes);
-  // Lengthened through the system rather than std::filesystem::resize_file, whose mingw-w64
-  // implementation surveys every volume's free space first and brought Wine down doing so.
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
-  LARGE_INTEGER end;
-  end.QuadPart = LONGLONG(length);
-  EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << file;
-  CloseHandle(handle);
-}
-
 // A 5 x 3 layer in a coding that EncodeBmp does not write: a 40-byte header with this bit
 // count and compression, then `pixels` as stored.
 std::vector<std::uint8_t> Raw(std::uint16_t bitCount, std::uint32_t compression,
@@ -147,13 +126,13 @@ const BadInputCase kBadInputCases[] = {
     {"RunLengthsCutShort", 1, [](const fs::path& f) { test::WriteBytes(f, RunLengths(3, 8)); },
      kTruncatedTop.c_str(), L"File Error"},
     {"ClaimsAHugePictureOverAFewBytes", 1,
-     [](const fs::path& f) { Declared(f, 5, 2'000'000'000, 54 + 16); }, kSizesDiffer, L"Error"},
+     [](const fs::path& f) { DeclaredLayer(f, 5, 2'000'000'000, 54 + 16); }, kSizesDiffer, L"Error"},
     // Both layers claim 30000 x 50000, over the 4 GiB that a BMP file can state; the holes
     // make them as long as their rows without using the disk.
     {"TooLargeForABmpFile", 0,
      [](const fs::path& f) {
-       Declared(f, 30000, 50000, 4'500'000'054);
-       Declared(f.parent_path() / "filename1.bmp", 30000, 50000, 4'500'000'054);
+       DeclaredLayer(f, 30000, 50000, 4'500'000'054);
+       DeclaredLayer(f.parent_path() / "filename1.bmp", 30000, 50000, 4'500'000'054);
      },
      kTooLarge, L"Error"},
 };

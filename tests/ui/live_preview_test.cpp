@@ -45,22 +45,9 @@ fs::path TemporaryFolder() {
 }
 
 // A width x height layer of black pixels: a 24-bit header over a hole as long as its rows,
-// which takes no disk space. Lengthened through the system: mingw-w64's resize_file surveys
-// every volume first, which brought Wine down.
+// which takes no disk space.
 void SparseLayer(const fs::path& file, std::int32_t width, std::int32_t height) {
-  std::vector<std::uint8_t> bytes = test::EncodeBmp(test::Picture(0, 0));
-  for (int i = 0; i < 4; ++i) {
-    bytes[18 + i] = std::uint8_t(std::uint32_t(width) >> (8 * i));
-    bytes[22 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
-  }
-  test::WriteBytes(file, bytes);
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
-  LARGE_INTEGER end;
-  end.QuadPart = 54 + LONGLONG(width * 3 + 3) / 4 * 4 * height;
-  EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << file;
-  CloseHandle(handle);
+  DeclaredLayer(file, width, height, 54 + std::uintmax_t(width * 3 + 3) / 4 * 4 * height);
 }
 
 class LivePreview : public testing::Test {
