@@ -15,6 +15,7 @@ class QuietHost final : public Host {
   std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override {
     return platform_.CreateTemporaryFileBeside(target);
   }
+  void StartWritingOut(std::FILE* stream) override { platform_.StartWritingOut(stream); }
   bool IsSpecialFile(const std::string& target) override {
     return platform_.IsSpecialFile(target);
   }

@@ -1,4 +1,5 @@
 // The engine's file-system services on POSIX systems.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ std::optional<std::string> NativePlatform::CreateTemporaryFileBeside(const std::
   fchmod(fd, 0666 & ~mask);
   close(fd);
   return pattern;
+}
+
+void NativePlatform::StartWritingOut(std::FILE* stream) {
+  // Linux's sync_file_range: the pages start on their way to the disk and the run goes on.
+  // ext4 would write them all out in the rename that replaces the old result otherwise.
+  if (std::fflush(stream) == 0) sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool NativePlatform::MoveIntoPlace(const std::string& from, const std::string& to) {

@@ -56,6 +56,9 @@ std::optional<std::string> NativePlatform::CreateTemporaryFileBeside(const std::
   return std::string(path);
 }
 
+// Nothing to start: replacing a file on Windows does not wait for its data to be written out.
+void NativePlatform::StartWritingOut(std::FILE*) {}
+
 bool NativePlatform::MoveIntoPlace(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }

@@ -28,6 +28,7 @@ class MessageKeeper final : public varnowel::Host {
   std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override {
     return platform_.CreateTemporaryFileBeside(target);
   }
+  void StartWritingOut(std::FILE* stream) override { platform_.StartWritingOut(stream); }
   bool IsSpecialFile(const std::string& target) override { return platform_.IsSpecialFile(target); }
   bool MoveIntoPlace(const std::string& from, const std::string& to) override {
     return platform_.MoveIntoPlace(from, to);

@@ -17,6 +17,8 @@ std::optional<std::string> Win32Host::CreateTemporaryFileBeside(const std::strin
   return platform_.CreateTemporaryFileBeside(target);
 }
 
+void Win32Host::StartWritingOut(std::FILE* stream) { platform_.StartWritingOut(stream); }
+
 bool Win32Host::IsSpecialFile(const std::string& target) { return platform_.IsSpecialFile(target); }
 
 bool Win32Host::MoveIntoPlace(const std::string& from, const std::string& to) {

@@ -10,6 +10,7 @@ class Win32Host final : public varnowel::Host {
   void ShowMessage(const varnowel::Message& message) override;
   std::optional<std::string> CurrentDirectory() override;
   std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override;
+  void StartWritingOut(std::FILE* stream) override;
   bool IsSpecialFile(const std::string& target) override;
   bool MoveIntoPlace(const std::string& from, const std::string& to) override;
 

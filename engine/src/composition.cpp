@@ -34,7 +34,7 @@ Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
   try {
     JobFiles files;
     Status status = OpenJobFiles(size, layers, surveys, outputPath, platform, files);
-    if (status.ok()) status = BlendAndWriteImage(size, files.layers, files.output->stream());
+    if (status.ok()) status = BlendAndWriteImage(size, files.layers, *files.output);
     if (status.fault == Fault::OutputWriteFailed) status.path = outputPath;
     // Layers are closed first, in the surveys too: one of them may be the very file being
     // replaced, which Windows does not let go while it is open.

@@ -28,6 +28,17 @@ Status OutputFile::Open() {
   return stream_ ? Status{} : failed;
 }
 
+bool OutputFile::Write(const void* bytes, std::size_t count) {
+  constexpr std::uint64_t kWriteOutStep = 4 << 20;
+  if (std::fwrite(bytes, 1, count, stream_) != count) return false;
+  written_ += count;
+  if (!inPlace_ && written_ - writtenOut_ >= kWriteOutStep) {
+    platform_.StartWritingOut(stream_);
+    writtenOut_ = written_;
+  }
+  return std::ferror(stream_) == 0;
+}
+
 Status OutputFile::Commit() {
   const int closed = std::fclose(stream_);
   stream_ = nullptr;

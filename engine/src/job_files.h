@@ -34,7 +34,9 @@ class OutputFile {
 
   // Returns OutputOpenFailed when no file could be created for writing.
   Status Open();
-  std::FILE* stream() const { return stream_; }
+  // Writes `count` bytes after those written before; false when writing failed. Every few MiB
+  // the platform is asked to start writing the file out.
+  bool Write(const void* bytes, std::size_t count);
   // Closes the stream and puts the file in place. Returns OutputWriteFailed when closing
   // failed, OutputOpenFailed when the target could not be replaced.
   Status Commit();
@@ -46,6 +48,8 @@ class OutputFile {
   bool inPlace_ = false;
   bool committed_ = false;
   std::FILE* stream_ = nullptr;
+  std::uint64_t written_ = 0;     // bytes written
+  std::uint64_t writtenOut_ = 0;  // of them, those the platform was last asked to write out
 };
 
 struct JobFiles {
@@ -71,6 +75,6 @@ Status OpenJobFiles(Geometry size, std::span<const LayerSource> layers,
 // Writes the headers, then the picture band by band: each band starts white, every layer's
 // rows are decoded, grayed when asked and blended in order. Returns OutputWriteFailed when a
 // write fails, LayerDamaged when a layer's rows cannot be read or decoded.
-Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, std::FILE* output);
+Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, OutputFile& output);
 
 }  // namespace varnowel

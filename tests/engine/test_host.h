@@ -34,6 +34,7 @@ class TestHost final : public Host {
     if (beforeOutput) beforeOutput();
     return platform_.CreateTemporaryFileBeside(target);
   }
+  void StartWritingOut(std::FILE* stream) override { platform_.StartWritingOut(stream); }
   bool IsSpecialFile(const std::string& target) override {
     return platform_.IsSpecialFile(target);
   }

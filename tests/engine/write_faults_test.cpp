@@ -149,6 +149,9 @@ const DiskCase kDiskCases[] = {
      Marked(kRed, kBlue), false, kOutputOpen},
     {"FullOverItsOwnLayer", "size=256k", [](const SmallDisk& d) { d.FillLeaving(8192); },
      kLargeLayer, true, kOutputWrite},
+    // Past the first MiBs, which the run has already asked the system to write out.
+    {"FullAfterMiBsWritten", "size=8m", [](const SmallDisk& d) { d.FillLeaving(4608 << 10); },
+     Picture(1600, 1200, kBlue), false, kOutputWrite},
 };
 
 class FullDisk : public ::testing::TestWithParam<DiskCase> {

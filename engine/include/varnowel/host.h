@@ -1,6 +1,7 @@
 // What the engine asks of the platform it runs on; each front end supplies one.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ class Platform {
   // Creates a new, empty, uniquely named file in the folder of `target` and returns its
   // path, or nothing when the folder does not take a new file.
   virtual std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) = 0;
+
+  // Has the system begin writing what `stream` holds so far to its disk, without waiting for
+  // it, where it can. A run calls it every few MiB of a new result, so that the writing out
+  // that replacing the old file needs is done while the picture is composed rather than all
+  // at once at the end.
+  virtual void StartWritingOut(std::FILE* stream) = 0;
 
   // True when `target` exists and is not a regular file (a device, a pipe): such an output
   // is written in place rather than replaced.
