@@ -164,7 +164,7 @@ class BandComposer {
         const Status decoded = DecodeLayer(band, slot, i);
         if (!decoded.ok()) return order.Fail(band, decoded);
         order.Decoded(i);
-        if (!(lowestIsCanvas_ && i == 0)) BlendLayerRows(band, slot, run_[i]);
+        if (!IntoCanvas(i)) BlendLayerRows(band, slot, run_[i]);
       }
       if (!order.WaitToTake(band)) return;
       if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
@@ -172,6 +172,9 @@ class BandComposer {
       order.Taken();
     }
   }
+
+  // Whether layer i's rows are decoded straight into the canvas: the lowest, laid down opaque.
+  bool IntoCanvas(std::size_t i) const { return lowestIsCanvas_ && i == 0; }
 
   // A white canvas for the band, unless the lowest layer's rows are decoded into it.
   void StartCanvas(std::size_t band, BandSlot& slot) const {
@@ -187,8 +190,7 @@ class BandComposer {
   // layer laid down opaque, else into the slot's layer rows.
   Status DecodeLayer(std::size_t band, BandSlot& slot, std::size_t i) {
     const RunLayer& layer = run_[i];
-    const bool intoCanvas = lowestIsCanvas_ && i == 0;
-    std::uint8_t* pixels = intoCanvas ? slot.canvas.get() : slot.pixels.get();
+    std::uint8_t* pixels = IntoCanvas(i) ? slot.canvas.get() : slot.pixels.get();
     std::uint8_t* alpha = layer.hasAlpha ? slot.alpha.get() : nullptr;
     if (!layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band),
                                    {pixels, bands_.stride, alpha, slot.stored.get()}))
@@ -199,7 +201,7 @@ class BandComposer {
       });
     }
     // A layer file's fill bytes may hold anything.
-    if (intoCanvas) bands_.ClearFill(band, slot.canvas.get());
+    if (IntoCanvas(i)) bands_.ClearFill(band, slot.canvas.get());
     return {};
   }
 
