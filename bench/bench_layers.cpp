@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace varnowel::bench {
 

@@ -9,9 +9,9 @@
 
 #include "bench_layers.h"
 #include "native_platform.h"
-#include "varnowel/bmp_layout.h"
-#include "varnowel/composition.h"
-#include "varnowel/pixel_ops.h"
+#include "varnowel/layers/bmp_layout.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/pixels/pixel_ops.h"
 
 namespace varnowel::bench {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "bench_layers.h"
 #include "native_platform.h"
-#include "varnowel/bmp_layout.h"
-#include "varnowel/composition.h"
+#include "varnowel/layers/bmp_layout.h"
+#include "varnowel/run/composition.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "varnowel/composition.h"
-#include "varnowel/preview.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/preview/preview.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "varnowel/composition.h"
+#include "varnowel/run/composition.h"
 #include "varnowel/host.h"
 #include "varnowel/status.h"
 

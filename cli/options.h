@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "varnowel/composition.h"
+#include "varnowel/run/composition.h"
 
 namespace varnowel::cli {
 

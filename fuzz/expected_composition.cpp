@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "scratch_folder.h"
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace varnowel::fuzz {
 

@@ -8,8 +8,8 @@
 
 #include "composition_input.h"
 #include "reference_layer.h"
-#include "varnowel/composition.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel::fuzz {

@@ -10,8 +10,8 @@
 #include "scratch_folder.h"
 #include "survey_check.h"
 #include "varnowel/composite_job.h"
-#include "varnowel/composition.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/messages.h"
 
 using namespace varnowel;

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel::fuzz {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "reference_layer.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 
 namespace varnowel::fuzz {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "varnowel/live_preview.h"
+#include "varnowel/preview/live_preview.h"
 
 // Posted to the dialog by the preview's thread each time a newer result can be taken.
 inline constexpr UINT kLivePreviewReady = WM_APP + 1;

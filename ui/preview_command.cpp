@@ -8,7 +8,7 @@
 #include "preview_picture.h"
 #include "run_preparation.h"
 #include "varnowel/messages.h"
-#include "varnowel/preview.h"
+#include "varnowel/preview/preview.h"
 #include "win32_host.h"
 
 using varnowel::CompositeJob;

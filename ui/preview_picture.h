@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "varnowel/preview.h"
+#include "varnowel/preview/preview.h"
 
 // The largest size the preview may take, in pixels: from the picture control's upper-left
 // corner to the right edge of the Cancel button (the dialog's right margin) and down to just

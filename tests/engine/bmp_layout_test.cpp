@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace varnowel::bmp {
 namespace {

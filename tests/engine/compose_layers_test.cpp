@@ -9,8 +9,8 @@
 #include "engine_helpers.h"
 #include "native_platform.h"
 #include "test_host.h"
-#include "varnowel/bmp_layout.h"
-#include "varnowel/composition.h"
+#include "varnowel/layers/bmp_layout.h"
+#include "varnowel/run/composition.h"
 
 namespace varnowel::test {
 namespace {

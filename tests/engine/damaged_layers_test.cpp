@@ -10,7 +10,7 @@
 #include "engine_helpers.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/messages.h"
 
 namespace varnowel::test {

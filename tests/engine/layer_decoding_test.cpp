@@ -13,7 +13,7 @@
 
 #include "engine_helpers.h"
 #include "native_platform.h"
-#include "varnowel/composition.h"
+#include "varnowel/run/composition.h"
 
 namespace varnowel::test {
 namespace {

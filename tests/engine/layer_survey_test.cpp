@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine_helpers.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 
 namespace varnowel::test {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine_helpers.h"
-#include "varnowel/live_preview.h"
+#include "varnowel/preview/live_preview.h"
 
 namespace varnowel::test {
 namespace {

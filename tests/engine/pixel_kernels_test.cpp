@@ -10,9 +10,9 @@
 
 #include "engine_helpers.h"
 #include "native_platform.h"
-#include "varnowel/composition.h"
-#include "varnowel/pixel_kernels.h"
-#include "varnowel/pixel_ops.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/pixels/pixel_kernels.h"
+#include "varnowel/pixels/pixel_ops.h"
 
 namespace varnowel::test {
 namespace {

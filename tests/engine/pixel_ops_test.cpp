@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine_helpers.h"
-#include "varnowel/pixel_ops.h"
+#include "varnowel/pixels/pixel_ops.h"
 
 namespace varnowel::test {
 namespace {

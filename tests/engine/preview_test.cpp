@@ -12,8 +12,8 @@
 
 #include "engine_helpers.h"
 #include "native_platform.h"
-#include "varnowel/composition.h"
-#include "varnowel/preview.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/preview/preview.h"
 
 namespace varnowel::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "engine_helpers.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
-#include "varnowel/composition.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/layers/layer_survey.h"
 
 namespace varnowel::test {
 namespace {

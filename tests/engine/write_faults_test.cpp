@@ -21,7 +21,7 @@
 #include "engine_helpers.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
-#include "varnowel/composition.h"
+#include "varnowel/run/composition.h"
 
 namespace varnowel::test {
 namespace {

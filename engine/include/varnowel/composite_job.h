@@ -6,7 +6,7 @@
 #include <string>
 
 #include "varnowel/host.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel {

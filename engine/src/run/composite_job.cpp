@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "varnowel/composition.h"
+#include "varnowel/run/composition.h"
 #include "varnowel/messages.h"
 
 namespace varnowel {

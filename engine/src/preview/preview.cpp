@@ -1,15 +1,15 @@
 // The dialog's preview: fitting a picture into the preview area, and composing previews from
 // sampled layers or from every pixel.
-#include "varnowel/preview.h"
+#include "varnowel/preview/preview.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "compose_bands.h"
+#include "run/compose_bands.h"
 #include "layer_samples.h"
 #include "preview_scaler.h"
-#include "varnowel/bmp_layout.h"
-#include "varnowel/pixel_ops.h"
+#include "varnowel/layers/bmp_layout.h"
+#include "varnowel/pixels/pixel_ops.h"
 
 namespace varnowel {
 

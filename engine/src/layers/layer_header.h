@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 #include "varnowel/status.h"
 
 namespace varnowel {

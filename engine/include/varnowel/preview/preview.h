@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "varnowel/composition.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel {

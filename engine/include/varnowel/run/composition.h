@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "varnowel/host.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 #include "varnowel/status.h"
 
 namespace varnowel {

@@ -1,5 +1,5 @@
 // The survey of one layer file: opened once, its headers read and checked, kept open for the run.
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

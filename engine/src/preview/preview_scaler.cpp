@@ -1,7 +1,7 @@
 // Fitting a composed picture into the preview area as its bands go by.
 #include "preview_scaler.h"
 
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace varnowel {
 

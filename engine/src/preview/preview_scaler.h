@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "compose_bands.h"
-#include "varnowel/preview.h"
+#include "run/compose_bands.h"
+#include "varnowel/preview/preview.h"
 
 namespace varnowel {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "layer_header.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/layer_survey.h"
 
 namespace varnowel {
 

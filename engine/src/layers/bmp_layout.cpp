@@ -1,5 +1,5 @@
 // The one 24-bit BMP layout the program reads and writes: field offsets, row sizes, headers.
-#include "varnowel/bmp_layout.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace varnowel::bmp {
 

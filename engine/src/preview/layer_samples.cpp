@@ -5,8 +5,8 @@
 #include <memory>
 #include <system_error>
 
-#include "row_decoder.h"
-#include "varnowel/bmp_layout.h"
+#include "layers/row_decoder.h"
+#include "varnowel/layers/bmp_layout.h"
 
 namespace varnowel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "varnowel/bmp_layout.h"
-#include "varnowel/layer_survey.h"
+#include "varnowel/layers/bmp_layout.h"
+#include "varnowel/layers/layer_survey.h"
 
 namespace varnowel {
 

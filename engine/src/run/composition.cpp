@@ -1,5 +1,5 @@
 // The general composition: any number of layer files onto a white canvas, to any output path.
-#include "varnowel/composition.h"
+#include "varnowel/run/composition.h"
 
 #include <new>
 #include <stdexcept>

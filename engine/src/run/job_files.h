@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "layer_file.h"
-#include "varnowel/layer_survey.h"
-#include "varnowel/composition.h"
+#include "layers/layer_file.h"
+#include "varnowel/layers/layer_survey.h"
+#include "varnowel/run/composition.h"
 #include "varnowel/host.h"
 #include "varnowel/status.h"
 

@@ -1,5 +1,5 @@
 // A preview that follows the settings, composed on a thread of its own.
-#include "varnowel/live_preview.h"
+#include "varnowel/preview/live_preview.h"
 
 namespace varnowel {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "row_decoder.h"
-#include "varnowel/pixel_kernels.h"
+#include "varnowel/pixels/pixel_kernels.h"
 
 namespace varnowel {
 

@@ -1,7 +1,7 @@
 // The sets of kernels this build holds, for the choice among them.
 #pragma once
 
-#include "varnowel/pixel_kernels.h"
+#include "varnowel/pixels/pixel_kernels.h"
 
 namespace varnowel {
 

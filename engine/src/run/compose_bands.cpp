@@ -16,8 +16,8 @@
 #endif
 
 #include "bands.h"
-#include "row_decoder.h"
-#include "varnowel/pixel_ops.h"
+#include "layers/row_decoder.h"
+#include "varnowel/pixels/pixel_ops.h"
 
 namespace varnowel {
 

@@ -1,6 +1,6 @@
 // The pixel operations of a run, each through the fastest set of kernels the CPU runs, and
 // their one-pixel references.
-#include "varnowel/pixel_ops.h"
+#include "varnowel/pixels/pixel_ops.h"
 
 #include "pixel_kernel_sets.h"
 #include "pixel_rules.h"

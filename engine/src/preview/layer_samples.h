@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "layer_file.h"
+#include "layers/layer_file.h"
 
 namespace varnowel {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "row_decoder.h"
-#include "varnowel/pixel_kernels.h"
+#include "varnowel/pixels/pixel_kernels.h"
 
 namespace varnowel {
 

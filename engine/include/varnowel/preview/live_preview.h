@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "varnowel/composition.h"
-#include "varnowel/preview.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/preview/preview.h"
 
 namespace varnowel {
 
