@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "run/compose_bands.h"
+#include "run/layer_check.h"
 #include "layer_samples.h"
 #include "preview_scaler.h"
 #include "varnowel/layers/bmp_layout.h"
@@ -20,11 +21,7 @@ bool HasPixels(Geometry size) { return size.width > 0 && size.height > 0; }
 // The composed picture of checked layers handed to `sink` band by band.
 Status ComposeInto(Geometry size, std::span<const LayerSource> layers,
                    std::span<const LayerSurvey> surveys, BandSink& sink) {
-  std::vector<LayerStream> streams;
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    streams.push_back({surveys[i].file, layers[i].transparency, layers[i].grayscale});
-  }
-  return ComposeBands(size, streams, sink);
+  return ComposeBands(size, StreamsOf(layers, surveys), sink);
 }
 
 // The picture's size: the lowest layer's, which the others must have.

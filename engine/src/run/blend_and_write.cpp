@@ -1,4 +1,6 @@
 // Writes one picture into the output file: the headers, then the composed bands.
+#include "blend_and_write.h"
+
 #include "compose_bands.h"
 
 namespace varnowel {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "job_files.h"
+#include "layer_streams.h"
 #include "varnowel/status.h"
 
 namespace varnowel {

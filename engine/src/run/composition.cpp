@@ -4,7 +4,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "job_files.h"
+#include "blend_and_write.h"
+#include "layer_check.h"
+#include "layer_streams.h"
+#include "output_file.h"
 
 namespace varnowel {
 
@@ -32,9 +35,12 @@ Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
                      std::span<const LayerSurvey> surveys, const std::string& outputPath,
                      Platform& platform) {
   try {
-    JobFiles files;
-    Status status = OpenJobFiles(size, layers, surveys, outputPath, platform, files);
-    if (status.ok()) status = BlendAndWriteImage(size, files.layers, *files.output);
+    if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
+      return check.status;
+    std::vector<LayerStream> streams = StreamsOf(layers, surveys);
+    OutputFile output(platform, outputPath);
+    Status status = output.Open();
+    if (status.ok()) status = BlendAndWriteImage(size, streams, output);
     if (status.fault == Fault::OutputWriteFailed) status.path = outputPath;
     // Layers are closed first, in the surveys too: one of them may be the very file being
     // replaced, which Windows does not let go while it is open.
@@ -42,7 +48,7 @@ Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
       if (survey.file) survey.file->file.reset();
     }
     if (!status.ok()) return status;
-    return files.output->Commit();
+    return output.Commit();
   } catch (const std::bad_alloc&) {
     return {Fault::TooLarge, {}};
   } catch (const std::length_error&) {  // a band larger than the address space

@@ -1,0 +1,17 @@
+// Writing one composed picture into the output file.
+#pragma once
+
+#include <span>
+
+#include "layer_streams.h"
+#include "output_file.h"
+#include "varnowel/status.h"
+
+namespace varnowel {
+
+// Writes the headers, then the picture band by band: each band starts white, every layer's
+// rows are decoded, grayed when asked and blended in order. Returns OutputWriteFailed when a
+// write fails, LayerDamaged when a layer's rows cannot be read or decoded.
+Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, OutputFile& output);
+
+}  // namespace varnowel
