@@ -43,7 +43,8 @@ void BM_ComposeLayers(benchmark::State& state) {
   const std::string output = set.folder / "fwrite.bmp";
   NativePlatform platform;
   for (auto _ : state) {
-    const Status status = ComposeLayers(size, set.layers, SurveyLayers(set.layers), output, platform);
+    const Status status =
+        ComposeLayers(size, set.layers, SurveyLayers(set.layers), output, platform).status;
     if (!status.ok()) state.SkipWithError("composition failed");
   }
   const auto pixels = std::int64_t(size.width) * size.height;

@@ -97,7 +97,7 @@ void BM_ComposeToFile(benchmark::State& state) {
   const std::string output = set.folder / "result.bmp";
   NativePlatform platform;
   for (auto _ : state) {
-    if (!ComposeLayers(size, set.layers, SurveyLayers(set.layers), output, platform).ok())
+    if (!ComposeLayers(size, set.layers, SurveyLayers(set.layers), output, platform).status.ok())
       state.SkipWithError("composition failed");
   }
 }

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "compose_run.h"
 #include "native_platform.h"
 #include "options.h"
 #include "texts.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/run/layer_check.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -48,9 +49,12 @@ int main(int argc, char** argv) {
       break;
   }
   varnowel::NativePlatform platform;
-  const ComposeReport report = RunCompose(options.layers, options.outputPath, platform);
-  if (!report.status.ok()) {
-    Print(stderr, FailureText(report));
+  // Every layer is opened once; the run reads the very files that were checked.
+  const std::vector<varnowel::LayerSurvey> surveys = varnowel::SurveyLayers(options.layers);
+  const varnowel::Outcome outcome = varnowel::ComposeLayers(
+      varnowel::PictureSize(surveys), options.layers, surveys, options.outputPath, platform);
+  if (!outcome.status.ok()) {
+    Print(stderr, FailureText(outcome, surveys));
     return kFileFault;
   }
   Print(stdout, SuccessText(options.outputPath));

@@ -139,14 +139,20 @@ std::string UsageErrorText(UsageFault fault, std::string_view argument) {
   return text + "Try '" + std::string(kProgram) + " --help'.\n";
 }
 
-std::string FailureText(const ComposeReport& report) {
+std::string FailureText(const Outcome& outcome, std::span<const LayerSurvey> surveys) {
+  const Status& status = outcome.status;
+  // Sizes that differ name the layer the others must match; a picture too large names the
+  // first layer, and its size.
+  const LayerSurvey none;
+  const LayerSurvey& first = surveys.empty() ? none : surveys.front();
+  const LayerSurvey& culprit = outcome.culprit < surveys.size() ? surveys[outcome.culprit] : none;
   for (const FaultText& entry : kFaultTexts) {
-    if (entry.fault != report.status.fault) continue;
-    return Line(Fill(entry.text, {{"file", report.status.path},
-                                  {"why", WhyText(report.status.refusal)},
-                                  {"size", SizeText(report.size)},
-                                  {"first", report.firstLayer},
-                                  {"firstSize", SizeText(report.firstSize)}}));
+    if (entry.fault != status.fault) continue;
+    return Line(Fill(entry.text, {{"file", status.path},
+                                  {"why", WhyText(status.refusal)},
+                                  {"size", SizeText(culprit.size)},
+                                  {"first", first.path},
+                                  {"firstSize", SizeText(first.size)}}));
   }
   return Line("failed");
 }

@@ -1,11 +1,13 @@
 // Every text varnowel-compose prints: help, version, usage errors, failures, success.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "compose_run.h"
 #include "options.h"
+#include "varnowel/layers/layer_survey.h"
+#include "varnowel/status.h"
 
 namespace varnowel::cli {
 
@@ -14,8 +16,9 @@ std::string_view HelpText();
 std::string VersionText();
 // The fault, then a hint to --help.
 std::string UsageErrorText(UsageFault fault, std::string_view argument);
-// One line naming the file concerned. `report.status` must not be ok.
-std::string FailureText(const ComposeReport& report);
+// One line naming the file concerned, for a run of the layers surveyed in `surveys` that ended
+// with `outcome`, which must not be ok.
+std::string FailureText(const Outcome& outcome, std::span<const LayerSurvey> surveys);
 std::string SuccessText(const std::string& outputPath);
 
 }  // namespace varnowel::cli

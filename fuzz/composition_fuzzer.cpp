@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "compose_run.h"
 #include "composition_input.h"
 #include "expected_composition.h"
 #include "native_platform.h"
@@ -23,6 +22,8 @@
 #include "texts.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/messages.h"
+#include "varnowel/run/composition.h"
+#include "varnowel/run/layer_check.h"
 
 using namespace varnowel;
 using namespace varnowel::fuzz;
@@ -58,10 +59,14 @@ bool IsOneOf(const Status& status, const ExpectedEnd& expected) {
 Status ComposeAsTheProgramDoes(const std::vector<LayerSource>& layers, const std::string& output,
                                const ExpectedEnd& expected) {
   NativePlatform platform;
-  const cli::ComposeReport report = cli::RunCompose(layers, output, platform);
-  if (!report.status.ok() && cli::FailureText(report).empty()) Broken("a failure without a text");
-  if (!IsOneOf(report.status, expected)) Broken("the run ended otherwise than its layers call for");
-  return report.status;
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, output, platform);
+  if (!outcome.status.ok() && cli::FailureText(outcome, surveys).empty())
+    Broken("a failure without a text");
+  if (!IsOneOf(outcome.status, expected)) Broken("the run ended otherwise than its layers call for");
+  if (!outcome.status.ok() && outcome.status.path != layers[outcome.culprit].path)
+    Broken("the run blamed another layer than the one its fault names");
+  return outcome.status;
 }
 
 // The geometry check, then the run, as the dialog's compose command calls them; each failure

@@ -58,25 +58,22 @@ ExpectedEnd ExpectedEndOf(std::span<const FuzzLayer> layers, EntryKind entry) {
     end.geometryRefuses = record && inGeometry;
     return end;
   };
-  // The record's geometry check stops at a layer without a size, the general entry first at
-  // any layer it does not read; then both at sizes that differ.
+  // Both entries stop first at any layer not supported, then at sizes that differ: the
+  // record's geometry check as the general run.
   for (const FuzzLayer& layer : layers) {
-    if (record ? !layer.survey.hasSize : layer.survey.fault == Fault::LayerUnsupported)
-      return stop(layer.survey.status(), true);
+    if (layer.survey.fault == Fault::LayerUnsupported) return stop(layer.survey.status(), true);
   }
   for (const FuzzLayer& layer : layers) {
     if (!SameSize(layer.survey, layers[0].survey))
       return stop({Fault::SizesDiffer, layer.source.path}, true);
   }
   end.size = layers[0].survey.size;
-  for (const Fault fault : {Fault::LayerUnsupported, Fault::LayerDamaged}) {
-    for (const FuzzLayer& layer : layers) {
-      if (layer.survey.fault == fault) return stop(layer.survey.status());
-    }
+  for (const FuzzLayer& layer : layers) {
+    if (layer.survey.fault == Fault::LayerDamaged) return stop(layer.survey.status());
   }
   const std::uint64_t length =
       kResultHeader + ResultStride(end.size.width) * std::uint64_t(end.size.height);
-  if (length > 0xFFFFFFFFu) return stop({Fault::TooLarge, record ? "" : layers[0].source.path});
+  if (length > 0xFFFFFFFFu) return stop({Fault::TooLarge, layers[0].source.path});
 
   // Run lengths are checked as they are decoded, band by band: a stream cut short stops the
   // run at whichever such layer is found first.

@@ -28,14 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LayerSurvey survey = SurveyLayer(path);
   ExpectSurveyAgrees(survey, reference, file);
 
+  // The geometry check looks for a file that does not open or is not supported, then sizes.
   const LayerSource source{path};
-  Geometry measured;
-  const Status status = CommonSize(SurveyLayers({&source, 1}), measured);
-  if (status.ok() != survey.hasSize) Broken("the common size and the survey disagree on a size");
+  const std::vector<LayerSurvey> surveys = SurveyLayers({&source, 1});
+  const Geometry measured = PictureSize(surveys);
+  constexpr Fault kGeometryOrder[] = {Fault::LayerNotFound, Fault::LayerUnsupported,
+                                      Fault::SizesDiffer};
+  const Status status = CheckLayers(measured, surveys, kGeometryOrder).status;
+  if (status.ok() != (survey.fault != Fault::LayerUnsupported))
+    Broken("the check and the survey disagree on whether the file is supported");
   if (!status.ok() && (status.fault != survey.fault || status.refusal != survey.refusal))
-    Broken("the common size gives another fault than the survey");
-  if (status.ok() && (measured.width != survey.size.width || measured.height != survey.size.height))
-    Broken("the common size is not the survey's size");
+    Broken("the check gives another fault than the survey");
+  if (measured.width != survey.size.width || measured.height != survey.size.height)
+    Broken("the picture's size is not the survey's size");
 
   CompositeJob job{};
   if (path.size() >= std::size_t(kTextSize)) Broken("the scratch folder's path is too long");
@@ -45,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t width = 0, height = 0;
   const int checked = ReadLayerGeometry(job, SurveyJob(job), width, height, host);
   if ((checked == 0) != status.ok() || host.messagesShown != (checked == 0 ? 0 : 1))
-    Broken("the geometry check and its message disagree with the common size");
+    Broken("the geometry check and its message disagree with the check");
   if (checked != 0 && !SameMessage(host.lastMessage, MessageFor(status)))
     Broken("the geometry check showed another message than its fault's");
   if (checked == 0 && (width != measured.width || height != measured.height))
-    Broken("the geometry check and the common size found other sizes");
+    Broken("the geometry check and the check found other sizes");
   return 0;
 }

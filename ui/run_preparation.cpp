@@ -71,44 +71,27 @@ RunPreparation GatherRows(HWND dialog, CompositeJob& job) {
   return {};
 }
 
-// Writes the stored bit count of every enabled layer, as surveyed, into bitDepth (24 for a row
-// that is off); stops at a layer that does not open, else reports the first not supported.
-RunPreparation CheckFormats(CompositeJob& job, const varnowel::JobSurvey& survey) {
-  int unsupported = -1;
+// Writes the stored bit count of every enabled layer, as surveyed, into bitDepth: 24 for a row
+// that is off, 0 for a file that does not open (cleared first, so that a depth left from an
+// earlier command never passes for this file).
+void WriteBitDepths(CompositeJob& job, const varnowel::JobSurvey& survey) {
   for (int layer = 0; layer < kLayerCount; ++layer) {
-    if (job.enabled[layer] != 1) {
-      job.bitDepth[layer] = 24;
-      continue;
-    }
-    // Cleared first, so that a depth left from an earlier command never passes for this file.
-    job.bitDepth[layer] = 0;
-    const varnowel::LayerSurvey& file = survey[layer];
-    if (file.fault == Fault::LayerNotFound) {
-      return Stopped(PreparationFault::LayerOpenFailed, layer, varnowel::MessageFor(file.status()));
-    }
-    job.bitDepth[layer] = file.bitCount;
-    // Only whether the file can be read is this step's business: the geometry check and the
-    // run tell the other faults.
-    if (file.fault == Fault::LayerUnsupported && unsupported < 0) unsupported = layer;
+    job.bitDepth[layer] = job.enabled[layer] == 1 ? survey[layer].bitCount : 24;
   }
-  if (unsupported < 0) return {};
-  return Stopped(PreparationFault::Unsupported, unsupported,
-                 varnowel::MessageFor(survey[unsupported].status()));
 }
 
-// The row the geometry check stopped at: once the formats passed, the first enabled row whose
-// size, as the check wrote it into the record, differs from the first enabled row's.
-int RowOfOtherSize(const CompositeJob& job) {
-  int first = -1;
-  for (int layer = 0; layer < kLayerCount; ++layer) {
-    if (job.enabled[layer] != 1) continue;
-    if (first < 0) {
-      first = layer;
-    } else if (job.width[layer] != job.width[first] || job.height[layer] != job.height[first]) {
-      return layer;
-    }
+// What the dialog tells once every file was found, in the order it tells it: a file that does
+// not open, then one not supported, then layers whose sizes differ; each looked for in every
+// row before the next.
+constexpr Fault kPreparationOrder[] = {Fault::LayerNotFound, Fault::LayerUnsupported,
+                                       Fault::SizesDiffer};
+
+PreparationFault PreparationFaultOf(Fault fault) {
+  switch (fault) {
+    case Fault::LayerNotFound: return PreparationFault::LayerOpenFailed;
+    case Fault::LayerUnsupported: return PreparationFault::Unsupported;
+    default: return PreparationFault::Geometry;
   }
-  return first;
 }
 
 }  // namespace
@@ -119,12 +102,15 @@ RunPreparation PrepareRun(HWND dialog, CompositeJob& job) {
   RunPreparation run;
   // Each enabled layer's file is opened once, here, and read by the run.
   run.survey = varnowel::SurveyJob(job);
-  if (RunPreparation checked = CheckFormats(job, run.survey);
-      checked.fault != PreparationFault::None)
-    return checked;
+  WriteBitDepths(job, run.survey);
+  if (const varnowel::Outcome check = varnowel::CheckJob(job, run.survey, kPreparationOrder);
+      !check.status.ok()) {
+    return Stopped(PreparationFaultOf(check.status.fault), int(check.culprit),
+                   varnowel::MessageFor(check.status));
+  }
+  // The layers agree now: the geometry check writes their sizes and hands the picture's back.
   MessageKeeper keeper;
-  if (varnowel::ReadLayerGeometry(job, run.survey, run.size.width, run.size.height, keeper) != 0)
-    return Stopped(PreparationFault::Geometry, RowOfOtherSize(job), keeper.kept);
+  varnowel::ReadLayerGeometry(job, run.survey, run.size.width, run.size.height, keeper);
   return run;
 }
 

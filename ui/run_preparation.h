@@ -27,9 +27,10 @@ struct RunPreparation {
 };
 
 // Copies the dialog's rows into `job` in layer order, then surveys the enabled layers and checks
-// them: a file missing (looked for row by row, before the next row is read), a file that does
-// not open, files not supported (all rows looked at), sizes that differ. Writes into `job` what
-// the steps taken write, and nothing after the step that failed.
+// them: a file missing (looked for row by row, before the next row is read), then in every row
+// a file that does not open, then one not supported, then sizes that differ. Writes into `job`
+// what the steps taken write: the rows gathered, the bit depths once every file was found, the
+// sizes once the layers agree.
 RunPreparation PrepareRun(HWND dialog, varnowel::CompositeJob& job);
 
 // Tells a failed preparation as the commands do: `fileMissing` or another of the dialog's own

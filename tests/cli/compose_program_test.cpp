@@ -317,6 +317,13 @@ const FileFaultCase kFileFaultCases[] = {
     {"MissingLayer", {"a.bmp", "missing.bmp"}, "missing.bmp: cannot open the file"},
     {"LayerIsAFolder", {"folder"}, "folder: cannot open the file"},
     {"NameLikeAPlaceholder", {"{size}.bmp"}, "{size}.bmp: cannot open the file"},
+    // Faults are told in one order, as the dialog tells them: a missing file first, wherever it
+    // stands, then one not supported, then sizes, then damage.
+    {"MissingAfterUnsupported", {"jpeg.bmp", "missing.bmp"}, "missing.bmp: cannot open the file"},
+    {"UnsupportedAfterOtherSize", {"wide.bmp", "a.bmp", "png.bmp"},
+     "png.bmp: not supported: a BMP holding a PNG picture"},
+    {"OtherSizeAfterDamage", {"cut.bmp", "wide.bmp"},
+     "layers differ in size: cut.bmp is 3 x 2, wide.bmp is 4 x 2"},
     // Each reason a layer is not supported.
     {"ShortFile", {"a.bmp", "short.bmp"}, "short.bmp: not supported: not a BMP file"},
     {"HeaderOf100Bytes", {"header100.bmp"},

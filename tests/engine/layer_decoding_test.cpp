@@ -14,6 +14,7 @@
 #include "engine_helpers.h"
 #include "native_platform.h"
 #include "varnowel/run/composition.h"
+#include "varnowel/run/layer_check.h"
 
 namespace varnowel::test {
 namespace {
@@ -138,11 +139,9 @@ Picture Composed(const TempDir& dir, const std::vector<std::string>& paths) {
   for (const LayerSurvey& survey : surveys) {
     EXPECT_EQ(survey.fault, Fault::None) << survey.path << " refusal " << int(survey.refusal);
   }
-  Geometry size;
-  EXPECT_TRUE(CommonSize(surveys, size).ok());
   NativePlatform platform;
   const std::string output = dir / "out.bmp";
-  const Status status = ComposeLayers(size, layers, surveys, output, platform);
+  const Status status = ComposeLayers(PictureSize(surveys), layers, surveys, output, platform).status;
   EXPECT_EQ(status.fault, Fault::None) << status.path;
   if (!status.ok()) return {};
   return DecodeBmp(ReadBytes(output));
@@ -622,7 +621,7 @@ TEST(RunLengthsCutShort, LayerDamaged) {
     const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
     ASSERT_EQ(surveys[0].fault, Fault::None);
     NativePlatform platform;
-    const Status status = ComposeLayers({3, 2}, layers, surveys, dir / "out.bmp", platform);
+    const Status status = ComposeLayers({3, 2}, layers, surveys, dir / "out.bmp", platform).status;
     EXPECT_EQ(status.fault, Fault::LayerDamaged);
     EXPECT_EQ(status.path, layer);
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"layer.bmp"});

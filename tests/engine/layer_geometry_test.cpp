@@ -3,12 +3,14 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "engine_helpers.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/run/composition.h"
+#include "varnowel/run/layer_check.h"
 #include "varnowel/messages.h"
 
 namespace varnowel::test {
@@ -131,29 +133,70 @@ INSTANTIATE_TEST_SUITE_P(
                      kUntouched, Fault::LayerUnsupported, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommonSize, CommonSizeOrFirstFault) {
+// The one check of a run's layers: the faults of the order given looked for in turn, each in
+// every layer, the first layer first.
+struct CheckCase {
+  const char* name;
+  std::vector<const char*> layers;  // by the names of the files made below
+  std::vector<Fault> order;         // empty: the run's order
+  Fault fault;
+  std::size_t culprit;
+};
+
+class Checks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Checks, FirstFaultInTheOrderGiven) {
   TempDir dir;
-  const std::string small = WriteLayer(dir, "small.bmp", Picture(3, 2));
-  const std::string tall = WriteLayer(dir, "tall.bmp", Picture(3, 4));
-  const std::string missing = dir / "missing.bmp";
+  const std::map<std::string, std::string> files = {
+      {"small", WriteLayer(dir, "small.bmp", Picture(3, 2))},
+      {"tall", WriteLayer(dir, "tall.bmp", Picture(3, 4))},
+      {"missing", dir / "missing.bmp"},
+      {"unsupported", WriteLayer(dir, "png.bmp", Picture(3, 2), {.compression = 5})},
+      {"cut", WriteLayer(dir, "cut.bmp", Picture(3, 2), {.cutBytes = 1})},
+  };
+  const CheckCase& c = GetParam();
+  std::vector<LayerSource> layers;
+  for (const char* name : c.layers) layers.push_back({files.at(name)});
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const Outcome outcome = c.order.empty()
+                              ? CheckLayers(PictureSize(surveys), surveys)
+                              : CheckLayers(PictureSize(surveys), surveys, c.order);
+  EXPECT_EQ(outcome.status.fault, c.fault);
+  if (c.fault != Fault::None) {
+    EXPECT_EQ(outcome.culprit, c.culprit);
+    EXPECT_EQ(outcome.status.path, layers[c.culprit].path);
+  }
+}
 
-  Geometry size{-7, -9};
-  EXPECT_TRUE(CommonSize({}, size).ok());
-  EXPECT_EQ(size.width, -7);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Checks,
+    ::testing::Values(
+        CheckCase{"NoLayers", {}, {}, Fault::None, 0},
+        CheckCase{"SameSize", {"small", "small"}, {}, Fault::None, 0},
+        // A missing file is told before sizes that differ, and before one not supported, in
+        // whichever row it stands.
+        CheckCase{"MissingBeforeSizes", {"small", "tall", "missing"}, {}, Fault::LayerNotFound, 2},
+        CheckCase{"MissingBeforeUnsupported", {"unsupported", "missing"}, {},
+                  Fault::LayerNotFound, 1},
+        CheckCase{"SizesBeforeDamage", {"cut", "tall"}, {}, Fault::SizesDiffer, 1},
+        CheckCase{"DamageLast", {"small", "cut"}, {}, Fault::LayerDamaged, 1},
+        // An order of sizes alone looks for nothing else.
+        CheckCase{"OrderOfSizesAlone", {"small", "tall", "missing"}, {Fault::SizesDiffer},
+                  Fault::SizesDiffer, 1},
+        CheckCase{"OrderWithoutDamage", {"small", "cut"},
+                  {Fault::LayerNotFound, Fault::SizesDiffer}, Fault::None, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-  const LayerSource same[] = {{small}, {small}};
-  EXPECT_TRUE(CommonSize(SurveyLayers(same), size).ok());
-  EXPECT_EQ(size.width, 3);
-  EXPECT_EQ(size.height, 2);
-
-  const LayerSource differ[] = {{small}, {tall}, {missing}};
-  const Status status = CommonSize(SurveyLayers(differ), size);
-  EXPECT_EQ(status.fault, Fault::SizesDiffer);
-  EXPECT_EQ(status.path, tall);
-
-  const LayerSource notFound[] = {{small}, {missing}};
-  EXPECT_EQ(CommonSize(SurveyLayers(notFound), size).fault, Fault::LayerNotFound);
-  EXPECT_EQ(CommonSize(SurveyLayers(notFound), size).path, missing);
+// Too large is a fault of the picture, told of the first layer.
+TEST(Checks, PictureTooLargeForABmpFile) {
+  TempDir dir;
+  const LayerSource layer{WriteLayer(dir, "small.bmp", Picture(3, 2))};
+  const std::vector<LayerSurvey> surveys = SurveyLayers({&layer, 1});
+  EXPECT_TRUE(CheckLayers({37837, 37837}, surveys, {{Fault::TooLarge}}).status.ok());
+  const Outcome outcome = CheckLayers({37838, 37837}, surveys, {{Fault::TooLarge}});
+  EXPECT_EQ(outcome.status.fault, Fault::TooLarge);
+  EXPECT_EQ(outcome.status.path, layer.path);
+  EXPECT_EQ(CheckLayers({-1, 2}, {}, {{Fault::TooLarge}}).status.fault, Fault::TooLarge);
 }
 
 }  // namespace

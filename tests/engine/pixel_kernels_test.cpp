@@ -330,7 +330,7 @@ TEST_P(Composition, EqualsTheReferenceOverTheWholePicture) {
   }
   NativePlatform platform;
   ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, SurveyLayers(sources), dir / "out.bmp",
-                            platform).ok());
+                            platform).status.ok());
   const Picture written = DecodeBmp(ReadBytes(dir / "out.bmp"));
   Bytes result;
   for (const Pixel& p : written.pixels) result.insert(result.end(), {p.blue, p.green, p.red});

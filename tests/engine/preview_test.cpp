@@ -215,7 +215,7 @@ StoredRows RowsOf(const std::string& path) {
 StoredRows RunResult(const TempDir& dir, Geometry size, const std::vector<LayerSource>& layers) {
   const std::string output = dir / "result.bmp";
   NativePlatform platform;
-  const Status status = ComposeLayers(size, layers, SurveyLayers(layers), output, platform);
+  const Status status = ComposeLayers(size, layers, SurveyLayers(layers), output, platform).status;
   EXPECT_TRUE(status.ok()) << "the run failed: " << int(status.fault);
   return RowsOf(output);
 }
@@ -358,7 +358,7 @@ TEST_P(SampledWhole, EqualsTheRunsRows) {
     const StoredRows full = RunResult(dir, size, layers);
     PreviewComposer composer({20, 16});
     PreviewPicture picture;
-    const PreviewOutcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
+    const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
     ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
     EXPECT_EQ(SizeText(picture.size), SizeText(size));
     EXPECT_TRUE(SamePixels(picture.pixels, full.bytes, full.stride));
@@ -393,7 +393,7 @@ TEST_P(Scaled, SampledEqualsTheRunsResultSampled) {
   const StoredRows full = RunResult(dir, fit.picture, layers);
   PreviewComposer composer(fit.area);
   PreviewPicture picture;
-  const PreviewOutcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
+  const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
   ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
   ASSERT_EQ(SizeText(picture.size), SizeText(fit.shown));
   EXPECT_TRUE(SamePixels(picture.pixels, SampledMeans(full, fit.shown),
@@ -411,7 +411,7 @@ TEST_P(Scaled, FullEqualsTheBoxMeansOfTheRunsResult) {
 
   PreviewComposer composer(fit.area);
   PreviewPicture picture;
-  const PreviewOutcome outcome = composer.ComposeFull(layers, picture, kGoOn);
+  const Outcome outcome = composer.ComposeFull(layers, picture, kGoOn);
   ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
   ASSERT_EQ(SizeText(picture.size), SizeText(fit.shown));
   EXPECT_TRUE(SamePixels(picture.pixels, expected, stride)) << "ComposeFull";
@@ -573,7 +573,7 @@ std::vector<LayerSource> LayersWithCulprit(const TempDir& dir, const std::string
   return layers;
 }
 
-void ExpectFault(const PreviewOutcome& outcome, const PreviewPicture& picture,
+void ExpectFault(const Outcome& outcome, const PreviewPicture& picture,
                  const FaultCase& c, const std::string& culpritPath) {
   EXPECT_EQ(int(outcome.status.fault), int(c.fault));
   EXPECT_EQ(int(outcome.status.refusal), int(c.refusal));
@@ -599,7 +599,7 @@ TEST_P(Faults, SampledTellsTheCulpritAndShowsNothing) {
     SCOPED_TRACE(SizeText(area));
     PreviewComposer composer(area);
     PreviewPicture picture{{1, 1}, Bytes(4, 9)};
-    const PreviewOutcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
+    const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
     ExpectFault(outcome, picture, GetParam(), layers[GetParam().culprit].path);
   }
 }
@@ -609,7 +609,7 @@ TEST_P(Faults, FullTellsTheCulpritAndShowsNothing) {
       LayersWithCulprit(dir, GetParam().name, GetParam().culprit);
   PreviewComposer composer({4, 3});
   PreviewPicture picture{{1, 1}, Bytes(4, 9)};
-  const PreviewOutcome outcome = composer.ComposeFull(layers, picture, kGoOn);
+  const Outcome outcome = composer.ComposeFull(layers, picture, kGoOn);
   ExpectFault(outcome, picture, GetParam(), layers[GetParam().culprit].path);
 }
 
@@ -631,7 +631,7 @@ TEST(DecodingFaults, SampledTellsTheCulpritWhenEveryRowIsSampled) {
     SCOPED_TRACE(SizeText(area));
     PreviewComposer composer(area);
     PreviewPicture picture;
-    const PreviewOutcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
+    const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
     ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);
   }
 }
@@ -641,7 +641,7 @@ TEST(DecodingFaults, FullTellsTheCulprit) {
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
   PreviewComposer composer({4, 3});
   PreviewPicture picture;
-  const PreviewOutcome outcome = composer.ComposeFull(layers, picture, kGoOn);
+  const Outcome outcome = composer.ComposeFull(layers, picture, kGoOn);
   ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);
 }
 
@@ -651,7 +651,7 @@ TEST(DecodingFaults, SampledTellsDamageAboveItsTopSample) {
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
   PreviewComposer composer(kFaultAreas[2]);
   PreviewPicture picture;
-  const PreviewOutcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
+  const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
   ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);
 }
 

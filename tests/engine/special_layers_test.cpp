@@ -28,8 +28,7 @@ void ExpectRefused(const std::string& path) {
   SCOPED_TRACE(path);
   EXPECT_EQ(SurveyLayer(path).fault, Fault::LayerNotFound);
   const LayerSource layer{path};
-  Geometry size;
-  EXPECT_EQ(CommonSize(SurveyLayers({&layer, 1}), size).fault, Fault::LayerNotFound);
+  EXPECT_EQ(CheckLayers({}, SurveyLayers({&layer, 1})).status.fault, Fault::LayerNotFound);
 
   TestHost host;
   CompositeJob job{};

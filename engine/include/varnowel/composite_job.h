@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "varnowel/host.h"
 #include "varnowel/layers/layer_survey.h"
+#include "varnowel/run/layer_check.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -42,10 +44,14 @@ using JobSurvey = std::array<LayerSurvey, kLayerCount>;
 // Opens every enabled layer of the record once and surveys it.
 JobSurvey SurveyJob(const CompositeJob& job);
 
+// The check of the record's enabled layers (CheckLayers), the faults of `order` looked for in
+// turn. The culprit is the layer's index in the record.
+Outcome CheckJob(const CompositeJob& job, const JobSurvey& survey, std::span<const Fault> order);
+
 // Writes width and height of every enabled layer, as surveyed, into the record and compares
 // them. Returns 0 with the common size in width/height (left as they are when no layer is
-// on), or -1 after showing its message through the host: a layer that does not open or has
-// no readable size, or two layers whose sizes differ.
+// on), or -1 after showing its message through the host: a layer that does not open or is not
+// supported, or two layers whose sizes differ.
 int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& width,
                       std::int32_t& height, Host& host);
 

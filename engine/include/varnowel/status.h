@@ -1,6 +1,7 @@
 // The outcome of an engine operation: what went wrong first, and with which file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace varnowel {
@@ -39,6 +40,13 @@ struct Status {
   Refusal refusal = Refusal::None;  // for LayerUnsupported
 
   bool ok() const { return fault == Fault::None; }
+};
+
+// What a check, a run or a preview of several layers came to: ok, or the first fault and the
+// index of the layer it concerns among those given (0 for a fault of no one layer).
+struct Outcome {
+  Status status;
+  std::size_t culprit = 0;
 };
 
 }  // namespace varnowel

@@ -5,29 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/compose_bands.h"
-#include "run/layer_check.h"
 #include "layer_samples.h"
 #include "preview_scaler.h"
+#include "run/compose_bands.h"
+#include "run/layer_streams.h"
 #include "varnowel/layers/bmp_layout.h"
 #include "varnowel/pixels/pixel_ops.h"
+#include "varnowel/run/layer_check.h"
 
 namespace varnowel {
 
 namespace {
 
 bool HasPixels(Geometry size) { return size.width > 0 && size.height > 0; }
-
-// The composed picture of checked layers handed to `sink` band by band.
-Status ComposeInto(Geometry size, std::span<const LayerSource> layers,
-                   std::span<const LayerSurvey> surveys, BandSink& sink) {
-  return ComposeBands(size, StreamsOf(layers, surveys), sink);
-}
-
-// The picture's size: the lowest layer's, which the others must have.
-Geometry SizeOf(std::span<const LayerSurvey> surveys) {
-  return surveys.empty() ? Geometry{} : surveys.front().size;
-}
 
 // Every sample composed as the run composes the pixel it stands for: a white canvas, each
 // layer grayed where asked and laid down in turn.
@@ -78,14 +68,6 @@ PreviewPicture ShownFromSamples(const std::vector<std::uint8_t>& canvas, Geometr
   return picture;
 }
 
-// The first of `layers` that `status` names, as a run tells a fault found while it decodes.
-std::size_t CulpritOf(const Status& status, std::span<const LayerSource> layers) {
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    if (layers[i].path == status.path) return i;
-  }
-  return 0;
-}
-
 }  // namespace
 
 Geometry FittedSize(Geometry picture, Geometry area) {
@@ -101,18 +83,10 @@ Geometry FittedSize(Geometry picture, Geometry area) {
 }
 
 Status FitPicture(const std::string& path, Geometry area, PreviewPicture& picture) {
+  // The picture is the composition of itself alone, opaque onto white.
   const LayerSource layer{path};
-  std::vector<LayerSurvey> survey = SurveyLayers({&layer, 1});
-  if (const LayerCheck check = CheckSurveys(survey[0].size, survey); !check.status.ok())
-    return check.status;
-  const Geometry size = survey[0].size;
-  picture = {};
-  if (!HasPixels(size)) return {};
   const std::atomic<bool> never{false};
-  PreviewScaler scaler(size, FittedSize(size, area), never);
-  const Status status = ComposeInto(size, {&layer, 1}, survey, scaler);
-  if (status.ok()) picture = scaler.Finish();
-  return status;
+  return PreviewComposer(area).ComposeFull({&layer, 1}, picture, never).status;
 }
 
 PreviewComposer::PreviewComposer(Geometry area) : area_(area) {}
@@ -124,30 +98,26 @@ std::size_t PreviewComposer::CacheBytes() const {
   return bytes;
 }
 
-PreviewOutcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
-                                            PreviewPicture& picture,
-                                            const std::atomic<bool>& stop) {
+Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
+                                     PreviewPicture& picture, const std::atomic<bool>& stop) {
   picture = {};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
-  const Geometry size = SizeOf(surveys);
-  if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
-    return {check.status, check.culprit};
+  const Geometry size = PictureSize(surveys);
+  if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   if (!HasPixels(size)) return {};
   PreviewScaler scaler(size, FittedSize(size, area_), stop);
-  const Status status = ComposeInto(size, layers, surveys, scaler);
-  if (!status.ok()) return {status, CulpritOf(status, layers)};
+  const Outcome outcome = ComposeBands(size, StreamsOf(layers, surveys), scaler);
+  if (!outcome.status.ok()) return outcome;
   picture = scaler.Finish();
   return {};
 }
 
-PreviewOutcome PreviewComposer::ComposeSampled(std::span<const LayerSource> layers,
-                                               PreviewPicture& picture,
-                                               const std::atomic<bool>& stop) {
+Outcome PreviewComposer::ComposeSampled(std::span<const LayerSource> layers,
+                                        PreviewPicture& picture, const std::atomic<bool>& stop) {
   picture = {};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
-  const Geometry size = SizeOf(surveys);
-  if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
-    return {check.status, check.culprit};
+  const Geometry size = PictureSize(surveys);
+  if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   const Geometry shown = FittedSize(size, area_);
   if (!HasPixels(shown)) return {};
   // Each shown pixel stands for k x k samples; a picture shown whole is its own samples.

@@ -21,9 +21,10 @@ class FileSink final : public BandSink {
 
 }  // namespace
 
-Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, OutputFile& output) {
+Outcome BlendAndWriteImage(Geometry size, std::span<const LayerStream> layers,
+                           OutputFile& output) {
   const auto header = bmp::MakeHeader(size.width, size.height);
-  if (!output.Write(header.data(), header.size())) return {Fault::OutputWriteFailed, {}};
+  if (!output.Write(header.data(), header.size())) return {{Fault::OutputWriteFailed, {}}};
   FileSink sink(output, std::size_t(bmp::RowStride(size.width)));
   return ComposeBands(size, layers, sink);
 }

@@ -11,7 +11,8 @@ namespace varnowel {
 
 // Writes the headers, then the picture band by band: each band starts white, every layer's
 // rows are decoded, grayed when asked and blended in order. Returns OutputWriteFailed when a
-// write fails, LayerDamaged when a layer's rows cannot be read or decoded.
-Status BlendAndWriteImage(Geometry size, std::span<LayerStream> layers, OutputFile& output);
+// write fails, LayerDamaged and the layer when a layer's rows cannot be read or decoded.
+Outcome BlendAndWriteImage(Geometry size, std::span<const LayerStream> layers,
+                           OutputFile& output);
 
 }  // namespace varnowel

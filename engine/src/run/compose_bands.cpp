@@ -81,7 +81,7 @@ class BandComposer {
     }
   }
 
-  Status Run(BandSink& sink) {
+  Outcome Run(BandSink& sink) {
     if (bands_.Count() > 1 && UsableProcessors() > 1) {
       try {
         Turns turns(bands_.Count(), run_.size());
@@ -111,13 +111,13 @@ class BandComposer {
       for (std::size_t i = 0; i < run_.size(); ++i) {
         if (!order.WaitToDecode(band, i)) return;
         const Status decoded = DecodeLayer(band, slot, i);
-        if (!decoded.ok()) return order.Fail(band, decoded);
+        if (!decoded.ok()) return order.Fail(band, {decoded, i});
         order.Decoded(i);
         if (!IntoCanvas(i)) BlendLayerRows(band, slot, run_[i]);
       }
       if (!order.WaitToTake(band)) return;
       if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
-        return order.Fail(band, {Fault::OutputWriteFailed, {}});
+        return order.Fail(band, {{Fault::OutputWriteFailed, {}}});
       order.Taken();
     }
   }
@@ -178,7 +178,7 @@ class BandComposer {
 
 }  // namespace
 
-Status ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink) {
+Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink) {
   if (size.width == 0 || size.height == 0) return {};
   BandComposer composer(size, layers);
   return composer.Run(sink);

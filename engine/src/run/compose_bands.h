@@ -22,8 +22,8 @@ class BandSink {
 
 // Composes `layers` (the first lowest) for a picture of `size` and hands every band to `sink`.
 // While one band is blended and handed on, the next is read and decoded on a second thread.
-// Returns LayerDamaged when a layer's rows cannot be read or decoded, OutputWriteFailed when
-// the sink refused a band; no thread is left running either way.
-Status ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink);
+// Returns LayerDamaged and the layer when a layer's rows cannot be read or decoded,
+// OutputWriteFailed when the sink refused a band; no thread is left running either way.
+Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink);
 
 }  // namespace varnowel

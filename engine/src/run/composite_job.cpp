@@ -48,6 +48,24 @@ void StoreOutputPath(CompositeJob& job, const Target& target, Host& host) {
   StoreText(job.outputPath, *directory + kSeparator + kResultName);
 }
 
+// The record's enabled layers in order, the first lowest, with their surveys and rows.
+struct EnabledLayers {
+  std::vector<LayerSource> layers;
+  std::vector<LayerSurvey> surveys;
+  std::vector<std::size_t> rows;
+};
+
+EnabledLayers EnabledOf(const CompositeJob& job, const JobSurvey& survey) {
+  EnabledLayers on;
+  for (int i = 0; i < kLayerCount; ++i) {
+    if (job.enabled[i] != 1) continue;
+    on.layers.push_back({TextOf(job.layerPath[i]), job.transparency[i], job.grayscale[i] == 1});
+    on.surveys.push_back(survey[i]);
+    on.rows.push_back(std::size_t(i));
+  }
+  return on;
+}
+
 }  // namespace
 
 JobSurvey SurveyJob(const CompositeJob& job) {
@@ -58,35 +76,31 @@ JobSurvey SurveyJob(const CompositeJob& job) {
   return survey;
 }
 
+Outcome CheckJob(const CompositeJob& job, const JobSurvey& survey, std::span<const Fault> order) {
+  const EnabledLayers on = EnabledOf(job, survey);
+  Outcome check = CheckLayers(PictureSize(on.surveys), on.surveys, order);
+  if (!check.status.ok()) check.culprit = on.rows[check.culprit];
+  return check;
+}
+
 int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& width,
                       std::int32_t& height, Host& host) {
   for (int i = 0; i < kLayerCount; ++i) {
-    if (job.enabled[i] != 1) continue;
-    const LayerSurvey& layer = survey[i];
-    if (layer.fault == Fault::LayerNotFound) {
-      Report(layer.status(), host);
-      return -1;
-    }
-    if (!layer.hasSize) {
-      Report({Fault::LayerUnsupported, layer.path, layer.refusal}, host);
-      return -1;
-    }
-    job.width[i] = layer.size.width;
-    job.height[i] = layer.size.height;
-  }
-  int reference = -1;
-  for (int i = 0; i < kLayerCount; ++i) {
-    if (job.enabled[i] != 1) continue;
-    if (reference < 0) {
-      reference = i;
-    } else if (job.width[i] != job.width[reference] || job.height[i] != job.height[reference]) {
-      Report({Fault::SizesDiffer, TextOf(job.layerPath[i])}, host);
-      return -1;
+    if (job.enabled[i] == 1 && survey[i].hasSize) {
+      job.width[i] = survey[i].size.width;
+      job.height[i] = survey[i].size.height;
     }
   }
-  if (reference >= 0) {
-    width = job.width[reference];
-    height = job.height[reference];
+  constexpr Fault kGeometryOrder[] = {Fault::LayerNotFound, Fault::LayerUnsupported,
+                                      Fault::SizesDiffer};
+  if (const Outcome check = CheckJob(job, survey, kGeometryOrder); !check.status.ok()) {
+    Report(check.status, host);
+    return -1;
+  }
+  const EnabledLayers on = EnabledOf(job, survey);
+  if (!on.surveys.empty()) {
+    width = on.surveys.front().size.width;
+    height = on.surveys.front().size.height;
   }
   return 0;
 }
@@ -96,14 +110,9 @@ Status RunComposition(std::int32_t width, std::int32_t height, CompositeJob& job
   // An output path that cannot be had stays empty: the layers are still checked first, and
   // the empty path then fails to open.
   StoreOutputPath(job, target, host);
-  std::vector<LayerSource> layers;
-  std::vector<LayerSurvey> surveys;
-  for (int i = 0; i < kLayerCount; ++i) {
-    if (job.enabled[i] != 1) continue;
-    layers.push_back({TextOf(job.layerPath[i]), job.transparency[i], job.grayscale[i] == 1});
-    surveys.push_back(survey[i]);
-  }
-  return Report(ComposeLayers({width, height}, layers, surveys, job.outputPath, host), host);
+  const EnabledLayers on = EnabledOf(job, survey);
+  return Report(ComposeLayers({width, height}, on.layers, on.surveys, job.outputPath, host).status,
+                host);
 }
 
 }  // namespace varnowel

@@ -5,11 +5,43 @@
 #include <stdexcept>
 
 #include "blend_and_write.h"
-#include "layer_check.h"
 #include "layer_streams.h"
 #include "output_file.h"
+#include "varnowel/run/layer_check.h"
 
 namespace varnowel {
+
+namespace {
+
+// A survey serves one run: its file is closed when the run ends.
+void CloseLayers(std::span<const LayerSurvey> surveys) {
+  for (const LayerSurvey& survey : surveys) {
+    if (survey.file) survey.file->file.reset();
+  }
+}
+
+// A picture for which the memory cannot be had is told as one too large, of the first layer.
+Outcome TooLarge(std::span<const LayerSurvey> surveys) {
+  return {{Fault::TooLarge, surveys.empty() ? std::string() : surveys.front().path}, 0};
+}
+
+// The run of checked layers: the output opened, the picture written, the result put in place.
+Outcome ComposeChecked(Geometry size, std::span<const LayerSource> layers,
+                       std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                       Platform& platform) {
+  const std::vector<LayerStream> streams = StreamsOf(layers, surveys);
+  OutputFile output(platform, outputPath);
+  Outcome outcome{output.Open()};
+  if (outcome.status.ok()) outcome = BlendAndWriteImage(size, streams, output);
+  if (outcome.status.fault == Fault::OutputWriteFailed) outcome.status.path = outputPath;
+  // Layers are closed first: one of them may be the very file being replaced, which Windows
+  // does not let go while it is open.
+  CloseLayers(surveys);
+  if (!outcome.status.ok()) return outcome;
+  return {output.Commit()};
+}
+
+}  // namespace
 
 std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers) {
   std::vector<LayerSurvey> surveys;
@@ -17,43 +49,20 @@ std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers) {
   return surveys;
 }
 
-Status CommonSize(std::span<const LayerSurvey> surveys, Geometry& size) {
-  bool first = true;
-  for (const LayerSurvey& survey : surveys) {
-    if (!survey.hasSize) return survey.status();
-    if (first) {
-      size = survey.size;
-      first = false;
-    } else if (survey.size.width != size.width || survey.size.height != size.height) {
-      return {Fault::SizesDiffer, survey.path};
-    }
-  }
-  return {};
-}
-
-Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
-                     std::span<const LayerSurvey> surveys, const std::string& outputPath,
-                     Platform& platform) {
+Outcome ComposeLayers(Geometry size, std::span<const LayerSource> layers,
+                      std::span<const LayerSurvey> surveys, const std::string& outputPath,
+                      Platform& platform) {
+  Outcome outcome;
   try {
-    if (const LayerCheck check = CheckSurveys(size, surveys); !check.status.ok())
-      return check.status;
-    std::vector<LayerStream> streams = StreamsOf(layers, surveys);
-    OutputFile output(platform, outputPath);
-    Status status = output.Open();
-    if (status.ok()) status = BlendAndWriteImage(size, streams, output);
-    if (status.fault == Fault::OutputWriteFailed) status.path = outputPath;
-    // Layers are closed first, in the surveys too: one of them may be the very file being
-    // replaced, which Windows does not let go while it is open.
-    for (const LayerSurvey& survey : surveys) {
-      if (survey.file) survey.file->file.reset();
-    }
-    if (!status.ok()) return status;
-    return output.Commit();
+    outcome = CheckLayers(size, surveys);
+    if (outcome.status.ok()) outcome = ComposeChecked(size, layers, surveys, outputPath, platform);
   } catch (const std::bad_alloc&) {
-    return {Fault::TooLarge, {}};
+    outcome = TooLarge(surveys);
   } catch (const std::length_error&) {  // a band larger than the address space
-    return {Fault::TooLarge, {}};
+    outcome = TooLarge(surveys);
   }
+  CloseLayers(surveys);
+  return outcome;
 }
 
 }  // namespace varnowel

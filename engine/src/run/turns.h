@@ -27,17 +27,17 @@ class Turns {
   bool WaitToTake(std::size_t band) { return WaitFor(band, nextTaken_); }
   void Taken() { Pass(nextTaken_); }
 
-  void Fail(std::size_t band, const Status& status) {
+  void Fail(std::size_t band, const Outcome& outcome) {
     {
       const std::lock_guard lock(mutex_);
       if (band < end_) {
         end_ = band;
-        failure_ = status;
+        failure_ = outcome;
       }
     }
     changed_.notify_all();
   }
-  Status Failure() const { return failure_; }
+  Outcome Failure() const { return failure_; }
 
  private:
   bool WaitFor(std::size_t band, const std::size_t& next) {
@@ -58,7 +58,7 @@ class Turns {
   std::vector<std::size_t> nextDecoded_;  // by layer: the band it reads next
   std::size_t nextTaken_ = 0;             // the band handed on next
   std::size_t end_;                       // a fault lies at this band; none is done from it on
-  Status failure_;
+  Outcome failure_;
 };
 
 }  // namespace varnowel

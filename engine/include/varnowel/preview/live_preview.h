@@ -21,7 +21,7 @@ class LivePreview {
  public:
   // What a composition came to: a picture, or the fault that kept it from being made.
   struct Result {
-    PreviewOutcome outcome;
+    Outcome outcome;
     PreviewPicture picture;
     bool full = false;      // composed from every pixel rather than from samples
     std::uint32_t tag = 0;  // the caller's, as given with the settings

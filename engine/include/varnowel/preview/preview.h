@@ -34,13 +34,6 @@ Status FitPicture(const std::string& path, Geometry area, PreviewPicture& pictur
 
 struct LayerSamples;
 
-// The outcome of a preview composition: ok, or the first fault as a run would tell it and the
-// index of the layer it concerns.
-struct PreviewOutcome {
-  Status status;
-  std::size_t culprit = 0;
-};
-
 // Composes previews for one preview area. Keeps a sampled copy of each layer file it has seen
 // (by path, length and modification time): kSamples x kSamples samples a shown pixel, read
 // once with the layer's decoder, only the rows sampled.
@@ -53,17 +46,18 @@ class PreviewComposer {
   PreviewComposer(const PreviewComposer&) = delete;
   PreviewComposer& operator=(const PreviewComposer&) = delete;
 
-  // The composition of `layers` (the first lowest) from samples: every sample is composed
+  // The composition of `layers` (the first lowest) from samples, or the first fault as a run
+  // would tell it and the layer it concerns: every sample is composed
   // exactly as the run composes the pixel it stands for, and each shown pixel is the rounded
   // mean of its samples. A picture that fits the area is sampled at every pixel and shown as
   // the run writes it. `stop`, when it becomes true, ends a sampling under way (the outcome is
   // then to be thrown away).
-  PreviewOutcome ComposeSampled(std::span<const LayerSource> layers, PreviewPicture& picture,
+  Outcome ComposeSampled(std::span<const LayerSource> layers, PreviewPicture& picture,
                                 const std::atomic<bool>& stop);
 
   // The same composed from every pixel, each shown pixel the rounded mean of those under it:
   // what FitPicture makes of the run's result. Ends early when `stop` becomes true.
-  PreviewOutcome ComposeFull(std::span<const LayerSource> layers, PreviewPicture& picture,
+  Outcome ComposeFull(std::span<const LayerSource> layers, PreviewPicture& picture,
                              const std::atomic<bool>& stop);
 
   // Bytes the sampled copies take.

@@ -21,18 +21,13 @@ struct LayerSource {
 // Surveys each of `layers`, in order.
 std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers);
 
-// The common size of surveyed layers. Returns ok with it in `size` (left as it is for no
-// layers), or the first fault: a layer without a readable size (its survey's fault: it does
-// not open, or is not a BMP that can be read), or one whose size differs from the first's
-// (SizesDiffer). Other faults of the surveys are not its business.
-Status CommonSize(std::span<const LayerSurvey> surveys, Geometry& size);
-
 // Composes `layers` (the first lowest) onto a white canvas of `size` and writes a 24-bit BMP
 // to `outputPath`; surveys[i] is the survey of layers[i], whose open file the run reads. Every
-// layer is checked before the output is touched; the output is written beside the target and
-// replaces it only when complete, so on failure an existing file keeps its content. An
-// existing output that is not a regular file is written in place.
-Status ComposeLayers(Geometry size, std::span<const LayerSource> layers,
+// layer is checked first (CheckLayers, in the run's order); the output is written beside the
+// target and replaces it only when complete, so on failure an existing file keeps its content.
+// An existing output that is not a regular file is written in place. Returns ok, or the first
+// fault and the layer it concerns; the surveys' files are closed either way.
+Outcome ComposeLayers(Geometry size, std::span<const LayerSource> layers,
                      std::span<const LayerSurvey> surveys, const std::string& outputPath,
                      Platform& platform);
 
