@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   const std::string output = folder / "fwrite.bmp";
   NativePlatform platform;
   start = std::chrono::steady_clock::now();
-  const Status status = ComposeLayers(size, layers, SurveyLayers(layers), output, platform).status;
+  const Status status =
+      ComposeLayers(size, layers, SurveyLayers(layers, platform), output, platform).status;
   const double composeSeconds = Seconds(start);
   const long peakKiB = PeakKiB();
   if (!status.ok() || std::filesystem::file_size(output) != layerBytes) {

@@ -59,7 +59,8 @@ const std::atomic<bool> kGoOn{false};
 // preview composed from the samples kept (the layers are still surveyed each time).
 void BM_PreviewUpdate(benchmark::State& state) {
   std::vector<LayerSource> layers = LayersOfSize(SizeOf(state)).layers;
-  PreviewComposer composer(kArea);
+  NativePlatform platform;
+  PreviewComposer composer(kArea, platform);
   PreviewPicture picture;
   if (!composer.ComposeSampled(layers, picture, kGoOn).status.ok())
     state.SkipWithError("sampling failed");
@@ -78,8 +79,9 @@ void BM_PreviewUpdate(benchmark::State& state) {
 // are in the page cache, as they are right after another program wrote them.
 void BM_PreviewSampleNew(benchmark::State& state) {
   const LayerSet& set = LayersOfSize(SizeOf(state));
+  NativePlatform platform;
   for (auto _ : state) {
-    PreviewComposer composer(kArea);
+    PreviewComposer composer(kArea, platform);
     PreviewPicture picture;
     if (!composer.ComposeSampled(set.layers, picture, kGoOn).status.ok())
       state.SkipWithError("sampling failed");
@@ -97,7 +99,8 @@ void BM_ComposeToFile(benchmark::State& state) {
   const std::string output = set.folder / "result.bmp";
   NativePlatform platform;
   for (auto _ : state) {
-    if (!ComposeLayers(size, set.layers, SurveyLayers(set.layers), output, platform).status.ok())
+    if (!ComposeLayers(size, set.layers, SurveyLayers(set.layers, platform), output, platform)
+             .status.ok())
       state.SkipWithError("composition failed");
   }
 }
@@ -105,7 +108,8 @@ void BM_ComposeToFile(benchmark::State& state) {
 // The preview from every pixel, as the dialog shows it once the settings rest.
 void BM_PreviewFull(benchmark::State& state) {
   const LayerSet& set = LayersOfSize(SizeOf(state));
-  PreviewComposer composer(kArea);
+  NativePlatform platform;
+  PreviewComposer composer(kArea, platform);
   for (auto _ : state) {
     PreviewPicture picture;
     if (!composer.ComposeFull(set.layers, picture, kGoOn).status.ok())

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "native_platform.h"
 #include "varnowel/run/composition.h"
 #include "varnowel/preview/preview.h"
 
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   std::vector<LayerSource> layers;
   for (int i = 0; i < 3; ++i) layers.push_back({argv[first + i], i == 1 ? 50 : 0, i == 2});
 
-  const varnowel::LayerSurvey survey = varnowel::SurveyLayer(layers[0].path);
-  PreviewComposer composer(kArea);
+  varnowel::NativePlatform platform;
+  const varnowel::LayerSurvey survey = varnowel::SurveyLayer(layers[0].path, platform);
+  PreviewComposer composer(kArea, platform);
   PreviewPicture picture;
   const std::atomic<bool> goOn{false};
   const Clock::time_point sampling = Clock::now();

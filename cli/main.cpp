@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   }
   varnowel::NativePlatform platform;
   // Every layer is opened once; the run reads the very files that were checked.
-  const std::vector<varnowel::LayerSurvey> surveys = varnowel::SurveyLayers(options.layers);
+  const std::vector<varnowel::LayerSurvey> surveys =
+      varnowel::SurveyLayers(options.layers, platform);
   const varnowel::Outcome outcome = varnowel::ComposeLayers(
       varnowel::PictureSize(surveys), options.layers, surveys, options.outputPath, platform);
   if (!outcome.status.ok()) {

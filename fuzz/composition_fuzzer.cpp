@@ -59,7 +59,7 @@ bool IsOneOf(const Status& status, const ExpectedEnd& expected) {
 Status ComposeAsTheProgramDoes(const std::vector<LayerSource>& layers, const std::string& output,
                                const ExpectedEnd& expected) {
   NativePlatform platform;
-  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers, Native());
   const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, output, platform);
   if (!outcome.status.ok() && cli::FailureText(outcome, surveys).empty())
     Broken("a failure without a text");
@@ -82,7 +82,7 @@ Status ComposeAsTheDialogDoes(const std::vector<LayerSource>& layers, const std:
     job.grayscale[i] = layers[i].grayscale ? 1 : 0;
   }
   QuietHost host;
-  const JobSurvey survey = SurveyJob(job);
+  const JobSurvey survey = SurveyJob(job, Native());
   std::int32_t width = 0, height = 0;
   Status status;
   if (ReadLayerGeometry(job, survey, width, height, host) != 0) {
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzLayer.reference = ReadReferenceLayer(fuzzLayer.bytes, kPixelLimit);
     if (TooSlow(fuzzLayer.reference.size)) return -1;  // not kept in the corpus
     WriteFile(fuzzLayer.source.path, layer.bytes, layer.holeBytes);
-    fuzzLayer.survey = SurveyLayer(fuzzLayer.source.path);
+    fuzzLayer.survey = SurveyLayer(fuzzLayer.source.path, Native());
     ExpectSurveyAgrees(fuzzLayer.survey, fuzzLayer.reference, fuzzLayer.bytes);
     fuzzLayer.survey.file.reset();
     layers.push_back(std::move(fuzzLayer));

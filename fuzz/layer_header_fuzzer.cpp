@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // No pixels: the survey reads headers only, and this target stays fast.
   const ReferenceLayer reference = ReadReferenceLayer(file, 0);
-  const LayerSurvey survey = SurveyLayer(path);
+  const LayerSurvey survey = SurveyLayer(path, Native());
   ExpectSurveyAgrees(survey, reference, file);
 
   // The geometry check looks for a file that does not open or is not supported, then sizes.
   const LayerSource source{path};
-  const std::vector<LayerSurvey> surveys = SurveyLayers({&source, 1});
+  const std::vector<LayerSurvey> surveys = SurveyLayers({&source, 1}, Native());
   const Geometry measured = PictureSize(surveys);
   constexpr Fault kGeometryOrder[] = {Fault::LayerNotFound, Fault::LayerUnsupported,
                                       Fault::SizesDiffer};
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.enabled[0] = 1;
   QuietHost host;
   std::int32_t width = 0, height = 0;
-  const int checked = ReadLayerGeometry(job, SurveyJob(job), width, height, host);
+  const int checked = ReadLayerGeometry(job, SurveyJob(job, Native()), width, height, host);
   if ((checked == 0) != status.ok() || host.messagesShown != (checked == 0 ? 0 : 1))
     Broken("the geometry check and its message disagree with the check");
   if (checked != 0 && !SameMessage(host.lastMessage, MessageFor(status)))

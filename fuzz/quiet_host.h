@@ -11,17 +11,7 @@ class QuietHost final : public Host {
   int messagesShown = 0;
   Message lastMessage;
 
-  std::optional<std::string> CurrentDirectory() override { return platform_.CurrentDirectory(); }
-  std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override {
-    return platform_.CreateTemporaryFileBeside(target);
-  }
-  void StartWritingOut(std::FILE* stream) override { platform_.StartWritingOut(stream); }
-  bool IsSpecialFile(const std::string& target) override {
-    return platform_.IsSpecialFile(target);
-  }
-  bool MoveIntoPlace(const std::string& from, const std::string& to) override {
-    return platform_.MoveIntoPlace(from, to);
-  }
+  Platform& platform() override { return platform_; }
   void ShowMessage(const Message& message) override {
     ++messagesShown;
     lastMessage = message;
@@ -30,6 +20,12 @@ class QuietHost final : public Host {
  private:
   NativePlatform platform_;
 };
+
+// The real platform, for surveys.
+inline NativePlatform& Native() {
+  static NativePlatform platform;
+  return platform;
+}
 
 // Alike in text, caption and the path named.
 inline bool SameMessage(const Message& a, const Message& b) {

@@ -1,19 +1,17 @@
-// The engine's file-system services on the platform the program is built for.
+// The engine's platform on the system the program is built for: POSIX or Win32.
 #pragma once
 
-#include <cstdio>
-
-#include "varnowel/host.h"
+#include "varnowel/platform.h"
 
 namespace varnowel {
 
 class NativePlatform final : public Platform {
  public:
   std::optional<std::string> CurrentDirectory() override;
-  bool IsSpecialFile(const std::string& target) override;
-  std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override;
-  void StartWritingOut(std::FILE* stream) override;
-  bool MoveIntoPlace(const std::string& from, const std::string& to) override;
+  std::string PathIn(const std::string& folder, const std::string& name) override;
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override;
+  unsigned UsableProcessors() override;
 };
 
 }  // namespace varnowel

@@ -80,7 +80,8 @@ void OnPreviewShown(HWND dialog, LivePane& pane) {
   if (pane.preview) return;
   // The preview's thread never waits on the dialog: it only posts.
   pane.preview = std::make_unique<varnowel::LivePreview>(
-      PreviewArea(dialog), [dialog] { PostMessageA(dialog, kLivePreviewReady, 0, 0); });
+      PreviewArea(dialog), pane.platform,
+      [dialog] { PostMessageA(dialog, kLivePreviewReady, 0, 0); });
 }
 
 void OnControlsChanged(HWND dialog, LivePane& pane) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "native_platform.h"
 #include "varnowel/preview/live_preview.h"
 
 // Posted to the dialog by the preview's thread each time a newer result can be taken.
@@ -14,6 +15,7 @@ inline constexpr UINT kLivePreviewReady = WM_APP + 1;
 
 // The dialog's live preview: nothing until the first preview has shown.
 struct LivePane {
+  varnowel::NativePlatform platform;  // the preview's, used on its own thread
   std::unique_ptr<varnowel::LivePreview> preview;
   // The latest change's tag: its number, above one bit for each row that was on.
   std::uint32_t tag = 0;

@@ -28,9 +28,9 @@ std::optional<std::string> CreatePreviewFile() {
 // Shows the composed `file` fitted into the preview area: each shown pixel the rounded mean of
 // the pixels under it, as the live preview shows the same layers once they rest. A file that
 // cannot be read back shows as a picture without pixels does: an empty control.
-void ShowComposedFile(HWND dialog, const std::string& file) {
+void ShowComposedFile(HWND dialog, const std::string& file, varnowel::Platform& platform) {
   varnowel::PreviewPicture picture;
-  varnowel::FitPicture(file, PreviewArea(dialog), picture);
+  varnowel::FitPicture(file, PreviewArea(dialog), platform, picture);
   ShowPreviewPicture(dialog, picture);
 }
 
@@ -50,7 +50,7 @@ INT_PTR PreviewCommand(HWND dialog, CompositeJob& job, LivePane& live) {
   const varnowel::Target preview{varnowel::TargetKind::Preview, *previewFile};
   if (varnowel::RunComposition(run.size.width, run.size.height, job, run.survey, preview, host)
           .ok()) {
-    ShowComposedFile(dialog, *previewFile);
+    ShowComposedFile(dialog, *previewFile, host.platform());
     OnPreviewShown(dialog, live);
   }
   DeleteFileA(previewFile->c_str());

@@ -2,12 +2,10 @@
 #include "run_preparation.h"
 
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "layer_rows.h"
 #include "message_box.h"
-#include "native_platform.h"
 #include "transparency_pair.h"
 #include "varnowel/messages.h"
 #include "win32_host.h"
@@ -19,26 +17,6 @@ using varnowel::kLayerCount;
 using varnowel::kTextSize;
 
 namespace {
-
-// An engine host that keeps the engine's message for the caller instead of showing it.
-class MessageKeeper final : public varnowel::Host {
- public:
-  void ShowMessage(const varnowel::Message& message) override { kept = message; }
-  std::optional<std::string> CurrentDirectory() override { return platform_.CurrentDirectory(); }
-  std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override {
-    return platform_.CreateTemporaryFileBeside(target);
-  }
-  void StartWritingOut(std::FILE* stream) override { platform_.StartWritingOut(stream); }
-  bool IsSpecialFile(const std::string& target) override { return platform_.IsSpecialFile(target); }
-  bool MoveIntoPlace(const std::string& from, const std::string& to) override {
-    return platform_.MoveIntoPlace(from, to);
-  }
-
-  varnowel::Message kept;
-
- private:
-  varnowel::NativePlatform platform_;
-};
 
 RunPreparation Stopped(PreparationFault fault, int row, const varnowel::Message& reason) {
   RunPreparation run;
@@ -101,16 +79,17 @@ RunPreparation PrepareRun(HWND dialog, CompositeJob& job) {
     return gathered;
   RunPreparation run;
   // Each enabled layer's file is opened once, here, and read by the run.
-  run.survey = varnowel::SurveyJob(job);
+  Win32Host host;
+  run.survey = varnowel::SurveyJob(job, host.platform());
   WriteBitDepths(job, run.survey);
   if (const varnowel::Outcome check = varnowel::CheckJob(job, run.survey, kPreparationOrder);
       !check.status.ok()) {
     return Stopped(PreparationFaultOf(check.status.fault), int(check.culprit),
                    varnowel::MessageFor(check.status));
   }
-  // The layers agree now: the geometry check writes their sizes and hands the picture's back.
-  MessageKeeper keeper;
-  varnowel::ReadLayerGeometry(job, run.survey, run.size.width, run.size.height, keeper);
+  // The layers agree now: the geometry check writes their sizes and hands the picture's back
+  // without a message.
+  varnowel::ReadLayerGeometry(job, run.survey, run.size.width, run.size.height, host);
   return run;
 }
 

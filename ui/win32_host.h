@@ -7,12 +7,8 @@
 
 class Win32Host final : public varnowel::Host {
  public:
+  varnowel::Platform& platform() override { return platform_; }
   void ShowMessage(const varnowel::Message& message) override;
-  std::optional<std::string> CurrentDirectory() override;
-  std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override;
-  void StartWritingOut(std::FILE* stream) override;
-  bool IsSpecialFile(const std::string& target) override;
-  bool MoveIntoPlace(const std::string& from, const std::string& to) override;
 
  private:
   varnowel::NativePlatform platform_;

@@ -34,7 +34,7 @@ Picture Pattern(std::int32_t width, std::int32_t height) {
 
 Status ComposeFiles(Geometry size, const std::vector<LayerSource>& layers, const std::string& output) {
   NativePlatform platform;
-  return ComposeLayers(size, layers, SurveyLayers(layers), output, platform).status;
+  return ComposeLayers(size, layers, SurveyLayers(layers, Native()), output, platform).status;
 }
 
 class Compose : public ::testing::Test {
@@ -237,7 +237,7 @@ TEST_F(Compose, ResultHasTheModeOfANewlyCreatedFile) {
 TEST_F(Compose, DeviceOutputIsWrittenInPlace) {
   TestHost host;
   const LayerSource layers[] = {{WriteLayer(dir, "layer.bmp", Pattern(2, 2))}};
-  EXPECT_TRUE(ComposeLayers({2, 2}, layers, SurveyLayers(layers), "/dev/null", host).status.ok());
+  EXPECT_TRUE(ComposeLayers({2, 2}, layers, SurveyLayers(layers, Native()), "/dev/null", host).status.ok());
   EXPECT_FALSE(host.replacedSpecialFile);
   struct stat info {};
   ASSERT_EQ(stat("/dev/null", &info), 0);

@@ -176,7 +176,7 @@ TEST_P(DamagedLayers, MessageAndEarlierResultKept) {
     WriteBytes(result, EarlierResult());
     const auto namesBefore = NamesIn(dir.path());
 
-    const JobSurvey survey = SurveyJob(job);
+    const JobSurvey survey = SurveyJob(job, Native());
     EXPECT_EQ(survey[culprit].fault, c.foundBySurvey ? Fault::LayerDamaged : Fault::None);
     EXPECT_TRUE(survey[culprit].hasSize);
     EXPECT_EQ(survey[culprit].size.width, c.size.width);
@@ -276,7 +276,7 @@ class StrayRunLengths : public ::testing::TestWithParam<StrayCase> {
     TestHost host;
     host.currentDirectory = dir.path().string();
     const RawBmp& layer = GetParam().layer;
-    const Status status = RunComposition(layer.width, layer.height, job, SurveyJob(job), {}, host);
+    const Status status = RunComposition(layer.width, layer.height, job, SurveyJob(job, Native()), {}, host);
     EXPECT_EQ(status.fault, Fault::None);
     EXPECT_TRUE(host.messages.empty());
     return DecodeBmp(ReadBytes(dir / "fwrite.bmp"));

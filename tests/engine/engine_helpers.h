@@ -10,9 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
+#include "native_platform.h"
 #include "varnowel/composite_job.h"
 
 namespace varnowel::test {
+
+// The real platform, for surveys and previews that need no hooks.
+inline NativePlatform& Native() {
+  static NativePlatform platform;
+  return platform;
+}
 
 // Failure messages show pixels as (blue, green, red).
 inline void PrintTo(const Pixel& pixel, std::ostream* out) {

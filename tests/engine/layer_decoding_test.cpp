@@ -135,7 +135,7 @@ constexpr std::uint32_t kRle4 = 2;
 Picture Composed(const TempDir& dir, const std::vector<std::string>& paths) {
   std::vector<LayerSource> layers;
   for (const std::string& path : paths) layers.push_back({path});
-  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers, Native());
   for (const LayerSurvey& survey : surveys) {
     EXPECT_EQ(survey.fault, Fault::None) << survey.path << " refusal " << int(survey.refusal);
   }
@@ -618,7 +618,7 @@ TEST(RunLengthsCutShort, LayerDamaged) {
                      .compression = c.compression, .palette = Entries({kRed, kGreen}),
                      .pixels = c.stream}));
     const std::vector<LayerSource> layers = {{layer}};
-    const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+    const std::vector<LayerSurvey> surveys = SurveyLayers(layers, Native());
     ASSERT_EQ(surveys[0].fault, Fault::None);
     NativePlatform platform;
     const Status status = ComposeLayers({3, 2}, layers, surveys, dir / "out.bmp", platform).status;

@@ -75,7 +75,7 @@ TEST_P(Geometries, ReadCompareHandBack) {
     job.height[i] = kStaleHeight;
   }
   Geometry size = kUntouched;
-  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job), size.width, size.height, host), c.result);
+  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job, Native()), size.width, size.height, host), c.result);
   EXPECT_EQ(size.width, c.handedBack.width);
   EXPECT_EQ(size.height, c.handedBack.height);
 
@@ -157,7 +157,7 @@ TEST_P(Checks, FirstFaultInTheOrderGiven) {
   const CheckCase& c = GetParam();
   std::vector<LayerSource> layers;
   for (const char* name : c.layers) layers.push_back({files.at(name)});
-  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers, Native());
   const Outcome outcome = c.order.empty()
                               ? CheckLayers(PictureSize(surveys), surveys)
                               : CheckLayers(PictureSize(surveys), surveys, c.order);
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Checks, PictureTooLargeForABmpFile) {
   TempDir dir;
   const LayerSource layer{WriteLayer(dir, "small.bmp", Picture(3, 2))};
-  const std::vector<LayerSurvey> surveys = SurveyLayers({&layer, 1});
+  const std::vector<LayerSurvey> surveys = SurveyLayers({&layer, 1}, Native());
   EXPECT_TRUE(CheckLayers({37837, 37837}, surveys, {{Fault::TooLarge}}).status.ok());
   const Outcome outcome = CheckLayers({37838, 37837}, surveys, {{Fault::TooLarge}});
   EXPECT_EQ(outcome.status.fault, Fault::TooLarge);

@@ -92,7 +92,7 @@ class Survey : public ::testing::TestWithParam<SurveyCase> {};
 TEST_P(Survey, FaultRefusalBitCountAndSize) {
   TempDir dir;
   const SurveyCase& c = GetParam();
-  const LayerSurvey survey = SurveyLayer(c.make(dir));
+  const LayerSurvey survey = SurveyLayer(c.make(dir), Native());
   EXPECT_EQ(survey.fault, c.fault);
   EXPECT_EQ(survey.refusal, c.refusal);
   EXPECT_EQ(survey.bitCount, c.bitCount);

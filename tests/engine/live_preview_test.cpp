@@ -131,7 +131,7 @@ TEST(LivePreview, DeliversTheSampledPictureAfterShow) {
   TempDir dir;
   const std::string layer = WriteLayer(dir, "orange.bmp", Picture(5, 3, kOrange));
   Deliveries deliveries;
-  LivePreview preview({20, 20}, deliveries.Ready());
+  LivePreview preview({20, 20}, Native(), deliveries.Ready());
   preview.Show({{layer, 30}}, 7);
   const std::optional<Result> result = deliveries.Next(preview);
   ASSERT_TRUE(result);
@@ -148,7 +148,7 @@ TEST(LivePreview, NewestSettingsWin) {
   TempDir dir;
   const std::string layer = WriteLayer(dir, "orange.bmp", Picture(7, 4, kOrange));
   Deliveries deliveries;
-  LivePreview preview({20, 20}, deliveries.Ready());
+  LivePreview preview({20, 20}, Native(), deliveries.Ready());
   constexpr std::uint32_t kLast = 40;
   for (std::uint32_t tag = 1; tag <= kLast; ++tag) {
     preview.Show({{layer, std::int32_t(2 * tag)}}, tag);
@@ -181,7 +181,7 @@ TEST(LivePreview, RefineDeliversTheFullPicture) {
   }
   const std::string layer = WriteLayer(dir, "shades.bmp", picture);
   Deliveries deliveries;
-  LivePreview preview({10, 8}, deliveries.Ready());  // shown at 10 x 7
+  LivePreview preview({10, 8}, Native(), deliveries.Ready());  // shown at 10 x 7
   preview.Show({{layer}}, 3);
   std::optional<Result> result = deliveries.Next(preview);
   ASSERT_TRUE(result);
@@ -202,7 +202,7 @@ TEST(LivePreview, FaultComesWithTheCulpritAndTheTag) {
   const std::string layer = WriteLayer(dir, "orange.bmp", Picture(5, 3, kOrange));
   const std::string missing = dir / "missing.bmp";
   Deliveries deliveries;
-  LivePreview preview({20, 20}, deliveries.Ready());
+  LivePreview preview({20, 20}, Native(), deliveries.Ready());
   preview.Show({{layer}, {missing, 30}, {layer}}, 9);
   const std::optional<Result> result = deliveries.Next(preview);
   ASSERT_TRUE(result);
@@ -264,11 +264,11 @@ TEST(LivePreview, EndsPromptlyWhileComposingALargePicture) {
   const std::size_t threadsBefore = ThreadCount();
   Deliveries deliveries;
 
-  auto sampling = std::make_unique<LivePreview>(Geometry{738, 290}, deliveries.Ready());
+  auto sampling = std::make_unique<LivePreview>(Geometry{738, 290}, Native(), deliveries.Ready());
   sampling->Show(layers, 1);
   EndWithin(std::move(sampling));
 
-  auto composing = std::make_unique<LivePreview>(Geometry{738, 290}, deliveries.Ready());
+  auto composing = std::make_unique<LivePreview>(Geometry{738, 290}, Native(), deliveries.Ready());
   composing->Show(layers, 2);
   const std::optional<Result> sampled = deliveries.Next(*composing);
   ASSERT_TRUE(sampled);

@@ -329,7 +329,7 @@ TEST_P(Composition, EqualsTheReferenceOverTheWholePicture) {
                         c.layers[i].transparency);
   }
   NativePlatform platform;
-  ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, SurveyLayers(sources), dir / "out.bmp",
+  ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, SurveyLayers(sources, Native()), dir / "out.bmp",
                             platform).status.ok());
   const Picture written = DecodeBmp(ReadBytes(dir / "out.bmp"));
   Bytes result;

@@ -215,7 +215,7 @@ StoredRows RowsOf(const std::string& path) {
 StoredRows RunResult(const TempDir& dir, Geometry size, const std::vector<LayerSource>& layers) {
   const std::string output = dir / "result.bmp";
   NativePlatform platform;
-  const Status status = ComposeLayers(size, layers, SurveyLayers(layers), output, platform).status;
+  const Status status = ComposeLayers(size, layers, SurveyLayers(layers, Native()), output, platform).status;
   EXPECT_TRUE(status.ok()) << "the run failed: " << int(status.fault);
   return RowsOf(output);
 }
@@ -356,7 +356,7 @@ TEST_P(SampledWhole, EqualsTheRunsRows) {
     SCOPED_TRACE(SizeText(size));
     const std::vector<LayerSource> layers = WriteLayers(dir, GetParam().layers, size);
     const StoredRows full = RunResult(dir, size, layers);
-    PreviewComposer composer({20, 16});
+    PreviewComposer composer({20, 16}, Native());
     PreviewPicture picture;
     const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
     ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
@@ -391,7 +391,7 @@ TEST_P(Scaled, SampledEqualsTheRunsResultSampled) {
   const auto& [set, fit] = GetParam();
   const std::vector<LayerSource> layers = WriteLayers(dir, set.layers, fit.picture);
   const StoredRows full = RunResult(dir, fit.picture, layers);
-  PreviewComposer composer(fit.area);
+  PreviewComposer composer(fit.area, Native());
   PreviewPicture picture;
   const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
   ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
@@ -409,7 +409,7 @@ TEST_P(Scaled, FullEqualsTheBoxMeansOfTheRunsResult) {
   const Bytes expected = BoxMeans(full, fit.shown);
   const std::size_t stride = Stride(3 * std::size_t(fit.shown.width));
 
-  PreviewComposer composer(fit.area);
+  PreviewComposer composer(fit.area, Native());
   PreviewPicture picture;
   const Outcome outcome = composer.ComposeFull(layers, picture, kGoOn);
   ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
@@ -417,7 +417,7 @@ TEST_P(Scaled, FullEqualsTheBoxMeansOfTheRunsResult) {
   EXPECT_TRUE(SamePixels(picture.pixels, expected, stride)) << "ComposeFull";
 
   PreviewPicture fitted;
-  ASSERT_TRUE(FitPicture(dir / "result.bmp", fit.area, fitted).ok());
+  ASSERT_TRUE(FitPicture(dir / "result.bmp", fit.area, Native(), fitted).ok());
   ASSERT_EQ(SizeText(fitted.size), SizeText(fit.shown));
   EXPECT_TRUE(SamePixels(fitted.pixels, expected, stride)) << "FitPicture";
 }
@@ -434,13 +434,13 @@ TEST(PreviewFull, PictureThatFitsIsShownAsItIs) {
   const std::vector<LayerSource> layers =
       WriteLayers(dir, {{Kind::Palette8}, {Kind::Alpha32, 30}}, size);
   const StoredRows full = RunResult(dir, size, layers);
-  PreviewComposer composer({9, 4});
+  PreviewComposer composer({9, 4}, Native());
   PreviewPicture picture;
   ASSERT_TRUE(composer.ComposeFull(layers, picture, kGoOn).status.ok());
   EXPECT_EQ(SizeText(picture.size), SizeText(size));
   EXPECT_TRUE(SamePixels(picture.pixels, full.bytes, full.stride));
   PreviewPicture fitted;
-  ASSERT_TRUE(FitPicture(dir / "result.bmp", {9, 4}, fitted).ok());
+  ASSERT_TRUE(FitPicture(dir / "result.bmp", {9, 4}, Native(), fitted).ok());
   EXPECT_TRUE(SamePixels(fitted.pixels, full.bytes, full.stride));
 }
 
@@ -479,7 +479,7 @@ TEST_P(Rewritten, IsSampledAnewWhenItsStampChanges) {
     const std::vector<LayerSource> layers{{path}};
     WriteBytes(path, Plain(size, kRed));
     const auto written = std::filesystem::last_write_time(path);
-    PreviewComposer composer({30, 30});
+    PreviewComposer composer({30, 30}, Native());
     PreviewPicture picture;
     ASSERT_TRUE(composer.ComposeSampled(layers, picture, kGoOn).status.ok());
     ASSERT_EQ(FirstPixel(picture), kRed);
@@ -506,7 +506,7 @@ TEST(PreviewCache, HoldsTheSamplesOfTheLayersInUse) {
   const Geometry area{10, 10};  // shown at 10 x 8
   const std::vector<LayerSource> layers =
       WriteLayers(dir, {{Kind::Rgb24}, {Kind::Alpha32, 30}, {Kind::Palette8}}, size);
-  PreviewComposer composer(area);
+  PreviewComposer composer(area, Native());
   EXPECT_EQ(composer.CacheBytes(), 0u);
   PreviewPicture picture;
   const auto compose = [&](std::vector<LayerSource> used) {
@@ -597,7 +597,7 @@ TEST_P(Faults, SampledTellsTheCulpritAndShowsNothing) {
       LayersWithCulprit(dir, GetParam().name, GetParam().culprit);
   for (const Geometry area : kFaultAreas) {
     SCOPED_TRACE(SizeText(area));
-    PreviewComposer composer(area);
+    PreviewComposer composer(area, Native());
     PreviewPicture picture{{1, 1}, Bytes(4, 9)};
     const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
     ExpectFault(outcome, picture, GetParam(), layers[GetParam().culprit].path);
@@ -607,7 +607,7 @@ TEST_P(Faults, SampledTellsTheCulpritAndShowsNothing) {
 TEST_P(Faults, FullTellsTheCulpritAndShowsNothing) {
   const std::vector<LayerSource> layers =
       LayersWithCulprit(dir, GetParam().name, GetParam().culprit);
-  PreviewComposer composer({4, 3});
+  PreviewComposer composer({4, 3}, Native());
   PreviewPicture picture{{1, 1}, Bytes(4, 9)};
   const Outcome outcome = composer.ComposeFull(layers, picture, kGoOn);
   ExpectFault(outcome, picture, GetParam(), layers[GetParam().culprit].path);
@@ -629,7 +629,7 @@ TEST(DecodingFaults, SampledTellsTheCulpritWhenEveryRowIsSampled) {
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
   for (const Geometry area : {kFaultAreas[0], kFaultAreas[1]}) {
     SCOPED_TRACE(SizeText(area));
-    PreviewComposer composer(area);
+    PreviewComposer composer(area, Native());
     PreviewPicture picture;
     const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
     ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);
@@ -639,7 +639,7 @@ TEST(DecodingFaults, SampledTellsTheCulpritWhenEveryRowIsSampled) {
 TEST(DecodingFaults, FullTellsTheCulprit) {
   TempDir dir;
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
-  PreviewComposer composer({4, 3});
+  PreviewComposer composer({4, 3}, Native());
   PreviewPicture picture;
   const Outcome outcome = composer.ComposeFull(layers, picture, kGoOn);
   ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);
@@ -649,7 +649,7 @@ TEST(DecodingFaults, FullTellsTheCulprit) {
 TEST(DecodingFaults, SampledTellsDamageAboveItsTopSample) {
   TempDir dir;
   const std::vector<LayerSource> layers = LayersWithCulprit(dir, kRleCut.name, kRleCut.culprit);
-  PreviewComposer composer(kFaultAreas[2]);
+  PreviewComposer composer(kFaultAreas[2], Native());
   PreviewPicture picture;
   const Outcome outcome = composer.ComposeSampled(layers, picture, kGoOn);
   ExpectFault(outcome, picture, kRleCut, layers[kRleCut.culprit].path);

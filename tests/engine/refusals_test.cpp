@@ -352,7 +352,7 @@ TEST_P(BadLayers, MessageAndEarlierResultKept) {
   WriteBytes(result, EarlierResult());
   const auto namesBefore = NamesIn(dir.path());
 
-  const Status status = RunComposition(c.size.width, c.size.height, job, SurveyJob(job), {}, host);
+  const Status status = RunComposition(c.size.width, c.size.height, job, SurveyJob(job, Native()), {}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   EXPECT_EQ(status.refusal, c.expected.refusal);
   ExpectMessage(host, c.expected, job.layerPath[c.culprit]);
@@ -414,7 +414,7 @@ TEST_P(BadOutputs, MessageAndNothingLeftBehind) {
   const auto namesBefore = NamesIn(dir.path());
 
   const Status status =
-      RunComposition(c.size.width, c.size.height, job, SurveyJob(job),
+      RunComposition(c.size.width, c.size.height, job, SurveyJob(job, Native()),
                      {TargetKind::Preview, target}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   EXPECT_FALSE(host.replacedSpecialFile);
@@ -444,7 +444,7 @@ class FailedWrites : public ::testing::Test {
     EnableLayer(job, 0, WriteLayer(dir, "layer.bmp", Picture(100, 100, kBlue)));
   }
   Status Run() {
-    return RunComposition(100, 100, job, SurveyJob(job), {TargetKind::Preview, target}, host);
+    return RunComposition(100, 100, job, SurveyJob(job, Native()), {TargetKind::Preview, target}, host);
   }
   void ExpectNothingLost() {
     EXPECT_EQ(ReadBytes(target), EarlierResult());

@@ -1,5 +1,8 @@
-// A host for the engine tests: the real platform underneath, messages kept for inspection.
+// A host for the engine tests: the real platform underneath, with hooks into the output of a
+// run, and messages kept for inspection.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -11,11 +14,11 @@
 
 namespace varnowel::test {
 
-class TestHost final : public Host {
+class TestHost final : public Host, public Platform {
  public:
   // When set, stands in for the process's current directory.
   std::optional<std::string> currentDirectory;
-  // When true, moving the finished file over the target fails as a busy target would.
+  // When true, putting the finished file over the target fails as a busy target would.
   bool refuseReplace = false;
   // Set when a run tried to replace a device or folder instead of writing it in place.
   bool replacedSpecialFile = false;
@@ -26,30 +29,56 @@ class TestHost final : public Host {
   // is read. Lets a test change a layer at that moment.
   std::function<void()> beforeOutput;
 
+  Platform& platform() override { return *this; }
+  void ShowMessage(const Message& message) override { messages.push_back(message); }
+
   std::optional<std::string> CurrentDirectory() override {
     return currentDirectory ? currentDirectory : platform_.CurrentDirectory();
   }
-  std::optional<std::string> CreateTemporaryFileBeside(const std::string& target) override {
-    ++temporaryFilesCreated;
+  std::string PathIn(const std::string& folder, const std::string& name) override {
+    return platform_.PathIn(folder, name);
+  }
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
+    return platform_.OpenForReading(path);
+  }
+  std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override {
+    std::unique_ptr<WritableFile> file = platform_.CreateOutput(target);
+    if (file && !file->InPlace()) ++temporaryFilesCreated;
     if (beforeOutput) beforeOutput();
-    return platform_.CreateTemporaryFileBeside(target);
+    if (!file) return nullptr;
+    return std::make_unique<Output>(*this, std::move(file), target);
   }
-  void StartWritingOut(std::FILE* stream) override { platform_.StartWritingOut(stream); }
-  bool IsSpecialFile(const std::string& target) override {
-    return platform_.IsSpecialFile(target);
-  }
-  // Never lets a run move a file over a device: the tests run as root, and a faulty engine
-  // would otherwise turn /dev/null into a regular file for the whole machine.
-  bool MoveIntoPlace(const std::string& from, const std::string& to) override {
-    if (platform_.IsSpecialFile(to)) {
-      replacedSpecialFile = true;
-      return false;
-    }
-    return !refuseReplace && platform_.MoveIntoPlace(from, to);
-  }
-  void ShowMessage(const Message& message) override { messages.push_back(message); }
+  unsigned UsableProcessors() override { return platform_.UsableProcessors(); }
 
  private:
+  // The platform's output, kept from replacing what it must not.
+  class Output final : public WritableFile {
+   public:
+    Output(TestHost& host, std::unique_ptr<WritableFile> file, std::string target)
+        : host_(host), file_(std::move(file)), target_(std::move(target)) {}
+    bool Write(const std::uint8_t* bytes, std::size_t count) override {
+      return file_->Write(bytes, count);
+    }
+    void StartWritingOut() override { file_->StartWritingOut(); }
+    bool InPlace() const override { return file_->InPlace(); }
+    // Never lets a run move a file over a device: the tests run as root, and a faulty engine
+    // would otherwise turn /dev/null into a regular file for the whole machine.
+    Fault PutInPlace() override {
+      struct stat info;
+      if (!file_->InPlace() && stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        host_.replacedSpecialFile = true;
+        return Fault::OutputOpenFailed;
+      }
+      if (host_.refuseReplace && !file_->InPlace()) return Fault::OutputOpenFailed;
+      return file_->PutInPlace();
+    }
+
+   private:
+    TestHost& host_;
+    std::unique_ptr<WritableFile> file_;
+    std::string target_;
+  };
+
   NativePlatform platform_;
 };
 

@@ -41,8 +41,8 @@ struct Target {
 // The surveys of the record's layers, by layer index; a layer that is off has an empty one.
 using JobSurvey = std::array<LayerSurvey, kLayerCount>;
 
-// Opens every enabled layer of the record once and surveys it.
-JobSurvey SurveyJob(const CompositeJob& job);
+// Opens every enabled layer of the record once through `platform` and surveys it.
+JobSurvey SurveyJob(const CompositeJob& job, Platform& platform);
 
 // The check of the record's enabled layers (CheckLayers), the faults of `order` looked for in
 // turn. The culprit is the layer's index in the record.

@@ -38,7 +38,7 @@ class RunLengthDecoder final : public RowDecoder {
       std::memset(band.pixels + r * band.stride, 0xFF, std::size_t(3 * width_));
     }
     if (!started_) {
-      if (!SeekTo(layer_.file.get(), layer_.layout.pixelOffset)) return false;
+      if (!layer_.file->Seek(layer_.layout.pixelOffset)) return false;
       started_ = true;
     }
     while (!ended_ && y_ < end_) {
@@ -111,7 +111,7 @@ class RunLengthDecoder final : public RowDecoder {
 
   bool Next(std::uint8_t& byte) {
     if (at_ == filled_) {
-      filled_ = std::fread(chunk_.data(), 1, chunk_.size(), layer_.file.get());
+      filled_ = layer_.file->Read(chunk_.data(), chunk_.size());
       at_ = 0;
       if (filled_ == 0) return false;
     }

@@ -26,8 +26,8 @@ bool ReadStoredRows(OpenLayer& layer, std::size_t first, std::size_t rows, std::
   // A top-down file holds the band's rows at the mirrored place, top row first.
   const std::uint64_t firstStored = layout.topDown ? std::uint64_t(layout.height) - first - rows
                                                    : std::uint64_t(first);
-  return SeekTo(layer.file.get(), layout.pixelOffset + firstStored * stride) &&
-         ReadExactly(layer.file.get(), into, std::size_t(rows * stride));
+  return layer.file->Seek(layout.pixelOffset + firstStored * stride) &&
+         ReadExactly(*layer.file, into, std::size_t(rows * stride));
 }
 
 }  // namespace varnowel

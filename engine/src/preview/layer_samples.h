@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layers/layer_file.h"
+#include "varnowel/layers/layer_survey.h"
 
 namespace varnowel {
 

@@ -3,8 +3,8 @@
 
 namespace varnowel {
 
-LivePreview::LivePreview(Geometry area, std::function<void()> ready)
-    : composer_(area), ready_(std::move(ready)), worker_([this] { Work(); }) {}
+LivePreview::LivePreview(Geometry area, Platform& platform, std::function<void()> ready)
+    : composer_(area, platform), ready_(std::move(ready)), worker_([this] { Work(); }) {}
 
 LivePreview::~LivePreview() {
   {

@@ -82,14 +82,16 @@ Geometry FittedSize(Geometry picture, Geometry area) {
   return {std::int32_t(std::max<std::int64_t>((w * area.height + h / 2) / h, 1)), area.height};
 }
 
-Status FitPicture(const std::string& path, Geometry area, PreviewPicture& picture) {
+Status FitPicture(const std::string& path, Geometry area, Platform& platform,
+                  PreviewPicture& picture) {
   // The picture is the composition of itself alone, opaque onto white.
   const LayerSource layer{path};
   const std::atomic<bool> never{false};
-  return PreviewComposer(area).ComposeFull({&layer, 1}, picture, never).status;
+  return PreviewComposer(area, platform).ComposeFull({&layer, 1}, picture, never).status;
 }
 
-PreviewComposer::PreviewComposer(Geometry area) : area_(area) {}
+PreviewComposer::PreviewComposer(Geometry area, Platform& platform)
+    : area_(area), platform_(platform) {}
 PreviewComposer::~PreviewComposer() = default;
 
 std::size_t PreviewComposer::CacheBytes() const {
@@ -101,12 +103,12 @@ std::size_t PreviewComposer::CacheBytes() const {
 Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
                                      PreviewPicture& picture, const std::atomic<bool>& stop) {
   picture = {};
-  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform_);
   const Geometry size = PictureSize(surveys);
   if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   if (!HasPixels(size)) return {};
   PreviewScaler scaler(size, FittedSize(size, area_), stop);
-  const Outcome outcome = ComposeBands(size, StreamsOf(layers, surveys), scaler);
+  const Outcome outcome = ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors());
   if (!outcome.status.ok()) return outcome;
   picture = scaler.Finish();
   return {};
@@ -115,7 +117,7 @@ Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
 Outcome PreviewComposer::ComposeSampled(std::span<const LayerSource> layers,
                                         PreviewPicture& picture, const std::atomic<bool>& stop) {
   picture = {};
-  const std::vector<LayerSurvey> surveys = SurveyLayers(layers);
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform_);
   const Geometry size = PictureSize(surveys);
   if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   const Geometry shown = FittedSize(size, area_);

@@ -9,10 +9,10 @@
 
 namespace varnowel {
 
-// Writes the headers, then the picture band by band: each band starts white, every layer's
+// Writes the headers, then the picture band by band on up to `processors` threads: each band starts white, every layer's
 // rows are decoded, grayed when asked and blended in order. Returns OutputWriteFailed when a
 // write fails, LayerDamaged and the layer when a layer's rows cannot be read or decoded.
 Outcome BlendAndWriteImage(Geometry size, std::span<const LayerStream> layers,
-                           OutputFile& output);
+                           OutputFile& output, unsigned processors);
 
 }  // namespace varnowel

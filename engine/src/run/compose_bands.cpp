@@ -9,13 +9,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "bands.h"
-#include "turns.h"
 #include "layers/row_decoder.h"
+#include "turns.h"
 #include "varnowel/pixels/pixel_ops.h"
 
 namespace varnowel {
@@ -24,16 +20,6 @@ namespace {
 
 // Bands in flight, one a thread.
 constexpr std::size_t kSlots = 2;
-
-// The processors this process may run on. With one, a second thread would only take turns
-// with the first, and cost the switches between them.
-unsigned UsableProcessors() {
-#if defined(__linux__)
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return unsigned(CPU_COUNT(&allowed));
-#endif
-  return std::thread::hardware_concurrency();
-}
 
 using Buffer = std::unique_ptr<std::uint8_t[]>;
 
@@ -81,8 +67,8 @@ class BandComposer {
     }
   }
 
-  Outcome Run(BandSink& sink) {
-    if (bands_.Count() > 1 && UsableProcessors() > 1) {
+  Outcome Run(BandSink& sink, unsigned processors) {
+    if (bands_.Count() > 1 && processors > 1) {
       try {
         Turns turns(bands_.Count(), run_.size());
         std::thread second([&] { Work(1, kSlots, sink, turns); });
@@ -178,10 +164,11 @@ class BandComposer {
 
 }  // namespace
 
-Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink) {
+Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink,
+                     unsigned processors) {
   if (size.width == 0 || size.height == 0) return {};
   BandComposer composer(size, layers);
-  return composer.Run(sink);
+  return composer.Run(sink, processors);
 }
 
 }  // namespace varnowel

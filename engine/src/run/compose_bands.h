@@ -21,9 +21,11 @@ class BandSink {
 };
 
 // Composes `layers` (the first lowest) for a picture of `size` and hands every band to `sink`.
-// While one band is blended and handed on, the next is read and decoded on a second thread.
+// Where two processors or more may be used, two threads take every other band: one reads and
+// decodes a layer's rows while the other reads another layer, or blends.
 // Returns LayerDamaged and the layer when a layer's rows cannot be read or decoded,
 // OutputWriteFailed when the sink refused a band; no thread is left running either way.
-Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink);
+Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink,
+                     unsigned processors);
 
 }  // namespace varnowel

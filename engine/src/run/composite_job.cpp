@@ -11,11 +11,6 @@ namespace varnowel {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 constexpr const char* kResultName = "fwrite.bmp";
 
 std::string TextOf(const char (&field)[kTextSize]) {
@@ -42,10 +37,10 @@ void StoreOutputPath(CompositeJob& job, const Target& target, Host& host) {
     StoreText(job.outputPath, target.previewPath);
     return;
   }
-  const auto directory = host.CurrentDirectory();
+  const auto directory = host.platform().CurrentDirectory();
   if (!directory || !StoreText(job.workDir, *directory)) return;
   // The separator is added as it is: the root C:\ gives "C:\\fwrite.bmp", two in a row.
-  StoreText(job.outputPath, *directory + kSeparator + kResultName);
+  StoreText(job.outputPath, host.platform().PathIn(*directory, kResultName));
 }
 
 // The record's enabled layers in order, the first lowest, with their surveys and rows.
@@ -68,10 +63,10 @@ EnabledLayers EnabledOf(const CompositeJob& job, const JobSurvey& survey) {
 
 }  // namespace
 
-JobSurvey SurveyJob(const CompositeJob& job) {
+JobSurvey SurveyJob(const CompositeJob& job, Platform& platform) {
   JobSurvey survey;
   for (int i = 0; i < kLayerCount; ++i) {
-    if (job.enabled[i] == 1) survey[i] = SurveyLayer(TextOf(job.layerPath[i]));
+    if (job.enabled[i] == 1) survey[i] = SurveyLayer(TextOf(job.layerPath[i]), platform);
   }
   return survey;
 }
@@ -111,8 +106,9 @@ Status RunComposition(std::int32_t width, std::int32_t height, CompositeJob& job
   // the empty path then fails to open.
   StoreOutputPath(job, target, host);
   const EnabledLayers on = EnabledOf(job, survey);
-  return Report(ComposeLayers({width, height}, on.layers, on.surveys, job.outputPath, host).status,
-                host);
+  const Outcome outcome =
+      ComposeLayers({width, height}, on.layers, on.surveys, job.outputPath, host.platform());
+  return Report(outcome.status, host);
 }
 
 }  // namespace varnowel

@@ -32,7 +32,8 @@ Outcome ComposeChecked(Geometry size, std::span<const LayerSource> layers,
   const std::vector<LayerStream> streams = StreamsOf(layers, surveys);
   OutputFile output(platform, outputPath);
   Outcome outcome{output.Open()};
-  if (outcome.status.ok()) outcome = BlendAndWriteImage(size, streams, output);
+  if (outcome.status.ok())
+    outcome = BlendAndWriteImage(size, streams, output, platform.UsableProcessors());
   if (outcome.status.fault == Fault::OutputWriteFailed) outcome.status.path = outputPath;
   // Layers are closed first: one of them may be the very file being replaced, which Windows
   // does not let go while it is open.
@@ -43,9 +44,9 @@ Outcome ComposeChecked(Geometry size, std::span<const LayerSource> layers,
 
 }  // namespace
 
-std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers) {
+std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers, Platform& platform) {
   std::vector<LayerSurvey> surveys;
-  for (const LayerSource& layer : layers) surveys.push_back(SurveyLayer(layer.path));
+  for (const LayerSource& layer : layers) surveys.push_back(SurveyLayer(layer.path, platform));
   return surveys;
 }
 

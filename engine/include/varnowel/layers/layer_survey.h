@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "varnowel/platform.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -31,9 +32,9 @@ struct LayerSurvey {
   Status status() const { return {fault, path, refusal}; }
 };
 
-// Opens `path` once and reads its headers: the survey of one layer file. The file stays open
-// in the survey, so a run reads the very file that was checked, even if the path is replaced;
-// a survey serves one run.
-LayerSurvey SurveyLayer(const std::string& path);
+// Opens `path` once through `platform` and reads its headers: the survey of one layer file.
+// The file stays open in the survey, so a run reads the very file that was checked, even if
+// the path is replaced; a survey serves one run.
+LayerSurvey SurveyLayer(const std::string& path, Platform& platform);
 
 }  // namespace varnowel

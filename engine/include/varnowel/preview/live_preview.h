@@ -27,9 +27,9 @@ class LivePreview {
     std::uint32_t tag = 0;  // the caller's, as given with the settings
   };
 
-  // For previews fitted into `area`. `ready` is called on the preview's own thread each time
-  // a newer result can be taken.
-  LivePreview(Geometry area, std::function<void()> ready);
+  // For previews fitted into `area`, of layers read through `platform` (used on the preview's
+  // own thread). `ready` is called on that thread each time a newer result can be taken.
+  LivePreview(Geometry area, Platform& platform, std::function<void()> ready);
   // Ends the preview's thread; a composition under way is abandoned.
   ~LivePreview();
   LivePreview(const LivePreview&) = delete;

@@ -30,7 +30,8 @@ struct PreviewPicture {
 // Reads the picture file at `path` (a composed result, or any layer file) and fits it into
 // `area`: each shown pixel is the mean of the picture's pixels under it, rounded. Returns the
 // file's fault when it cannot be read.
-Status FitPicture(const std::string& path, Geometry area, PreviewPicture& picture);
+Status FitPicture(const std::string& path, Geometry area, Platform& platform,
+                  PreviewPicture& picture);
 
 struct LayerSamples;
 
@@ -41,7 +42,8 @@ class PreviewComposer {
  public:
   static constexpr int kSamples = 2;
 
-  explicit PreviewComposer(Geometry area);
+  // For previews fitted into `area`, of layers read through `platform`.
+  PreviewComposer(Geometry area, Platform& platform);
   ~PreviewComposer();
   PreviewComposer(const PreviewComposer&) = delete;
   PreviewComposer& operator=(const PreviewComposer&) = delete;
@@ -65,6 +67,7 @@ class PreviewComposer {
 
  private:
   Geometry area_;
+  Platform& platform_;
   std::vector<std::shared_ptr<const LayerSamples>> cache_;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "varnowel/host.h"
+#include "varnowel/platform.h"
 #include "varnowel/layers/layer_survey.h"
 #include "varnowel/status.h"
 
@@ -19,7 +19,7 @@ struct LayerSource {
 };
 
 // Surveys each of `layers`, in order.
-std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers);
+std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers, Platform& platform);
 
 // Composes `layers` (the first lowest) onto a white canvas of `size` and writes a 24-bit BMP
 // to `outputPath`; surveys[i] is the survey of layers[i], whose open file the run reads. Every
