@@ -56,15 +56,15 @@ struct LayerHeader {
   LayerLayout layout;
 };
 
-// The most bytes from the start of a file that ReadLayerHeader looks at: the largest headers,
+// The most bytes from the start of a file that ReadBmpHeader looks at: the largest headers,
 // four masks and a palette of 256 entries.
 inline constexpr std::size_t kHeadBytes =
     bmp::kFileHeaderSize + bmp::kV5HeaderSize + 16 + kPaletteSize * bmp::kPaletteEntrySize;
 
-// Reads the headers from `head`, the first bytes of a file of `fileLength` bytes (the first
+// Reads a BMP's headers from `head`, the first bytes of a file of `fileLength` bytes (the first
 // kHeadBytes, or the whole file when it is shorter). Checks that they describe a picture this
 // program reads, consistently, and that the file holds its masks, palette and, uncompressed,
 // every pixel row; run lengths are checked as they are decoded.
-LayerHeader ReadLayerHeader(std::span<const std::uint8_t> head, std::uint64_t fileLength);
+LayerHeader ReadBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileLength);
 
 }  // namespace varnowel

@@ -16,7 +16,7 @@ LayerSurvey SurveyLayer(const std::string& path, Platform& platform) {
   std::vector<std::uint8_t> head(kHeadBytes);
   head.resize(file->Read(head.data(), head.size()));
 
-  const LayerHeader header = ReadLayerHeader(head, file->Length());
+  const LayerHeader header = ReadBmpHeader(head, file->Length());
   survey.fault = header.fault;
   survey.refusal = header.refusal;
   survey.bitCount = header.bitCount;
