@@ -11,6 +11,8 @@ class NativePlatform final : public Platform {
   std::string PathIn(const std::string& folder, const std::string& name) override;
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override;
+  std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) override;
+  std::unique_ptr<ScratchFile> CreateScratchFile() override;
   unsigned UsableProcessors() override;
 };
 

@@ -162,6 +162,13 @@ std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& ta
   return std::make_unique<PosixWritableFile>(fd, path, target);
 }
 
+// No codec yet: photos are refused as files of another kind.
+std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat, ReadableFile&) {
+  return nullptr;
+}
+
+std::unique_ptr<ScratchFile> NativePlatform::CreateScratchFile() { return nullptr; }
+
 unsigned NativePlatform::UsableProcessors() {
 #if defined(__linux__)
   cpu_set_t allowed;

@@ -177,6 +177,13 @@ std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& ta
   return std::make_unique<Win32WritableFile>(file, path, target);
 }
 
+// No codec yet: photos are refused as files of another kind.
+std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat, ReadableFile&) {
+  return nullptr;
+}
+
+std::unique_ptr<ScratchFile> NativePlatform::CreateScratchFile() { return nullptr; }
+
 unsigned NativePlatform::UsableProcessors() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)

@@ -48,6 +48,12 @@ class TestHost final : public Host, public Platform {
     if (!file) return nullptr;
     return std::make_unique<Output>(*this, std::move(file), target);
   }
+  std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) override {
+    return platform_.OpenPhoto(format, file);
+  }
+  std::unique_ptr<ScratchFile> CreateScratchFile() override {
+    return platform_.CreateScratchFile();
+  }
   unsigned UsableProcessors() override { return platform_.UsableProcessors(); }
 
  private:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "varnowel/geometry.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -48,6 +49,46 @@ class WritableFile {
   virtual Fault PutInPlace() = 0;
 };
 
+// The picture formats a layer may have besides BMP, which the platform's codecs read. What a
+// file is, the engine tells by its first bytes.
+enum class PhotoFormat { Png, Jpeg, Gif };
+
+// What a codec learned from a photo's headers.
+struct PhotoHeader {
+  Fault fault = Fault::None;  // None, LayerUnsupported (why in `refusal`) or LayerDamaged
+  Refusal refusal = Refusal::None;
+  Geometry size;              // as the picture is shown: after a turn its orientation asks for
+  std::int32_t bitCount = 0;  // bits a pixel as stored: PNG RGBA of 8 bits 32, JPEG colour 24,
+                              // JPEG gray 8, GIF 8
+  bool hasAlpha = false;      // a pixel may be less than opaque
+  // The rows come top row first in one pass, with memory that follows the width; otherwise the
+  // codec holds more (an interlaced or progressive picture, a turned one, a codec that decodes
+  // the whole picture at once).
+  bool inOrder = false;
+};
+
+// A platform codec's decoder of one photo.
+class PhotoDecoder {
+ public:
+  virtual ~PhotoDecoder() = default;
+  virtual const PhotoHeader& Header() const = 0;
+  // Decodes the next `rows` rows, top row first, into `bgra`: four bytes a pixel (blue, green,
+  // red and a straight alpha), Header().size.width pixels a row, rows one after another. False
+  // when the file turns out damaged; no row is decoded after that.
+  virtual bool NextRows(std::uint8_t* bgra, std::size_t rows) = 0;
+};
+
+// A nameless file for rows that a run or a preview cannot read in the order it needs them: gone
+// when closed, and when the process ends however it ends, where the system allows.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  // Writes `count` bytes at `offset`; false when they could not all be written.
+  virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) = 0;
+  // Reads `count` bytes at `offset`; false when they could not all be read.
+  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -67,6 +108,14 @@ class Platform {
   // Begins the output of a run for `target`, or nothing when the target's folder takes no new
   // file (or the target, where it is a device or pipe, does not open).
   virtual std::unique_ptr<WritableFile> CreateOutput(const std::string& target) = 0;
+
+  // A decoder of the photo `file` holds (read from its start) in `format`, its headers read; or
+  // nothing where this platform has no codec for it. The decoder reads `file`, which must
+  // outlive it. A decoder may be made on one thread and decode on another, one at a time.
+  virtual std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) = 0;
+
+  // A new scratch file, or nothing when none can be made.
+  virtual std::unique_ptr<ScratchFile> CreateScratchFile() = 0;
 
   // The processors this process may run on, at least 1. With one, a second thread would only
   // take turns with the first.

@@ -6,15 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "varnowel/geometry.h"
 #include "varnowel/platform.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
-
-struct Geometry {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-};
 
 // The engine's own part of a surveyed layer: the open file and how its pixels decode.
 struct OpenLayer;
