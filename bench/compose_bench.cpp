@@ -44,7 +44,8 @@ void BM_ComposeLayers(benchmark::State& state) {
   NativePlatform platform;
   for (auto _ : state) {
     const Status status =
-        ComposeLayers(size, set.layers, SurveyLayers(set.layers, platform), output, platform).status;
+        ComposeLayers(size, set.layers, SurveyLayers(set.layers, platform), output, platform)
+            .status;
     if (!status.ok()) state.SkipWithError("composition failed");
   }
   const auto pixels = std::int64_t(size.width) * size.height;

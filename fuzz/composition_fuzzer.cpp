@@ -63,7 +63,8 @@ Status ComposeAsTheProgramDoes(const std::vector<LayerSource>& layers, const std
   const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, output, platform);
   if (!outcome.status.ok() && cli::FailureText(outcome, surveys).empty())
     Broken("a failure without a text");
-  if (!IsOneOf(outcome.status, expected)) Broken("the run ended otherwise than its layers call for");
+  if (!IsOneOf(outcome.status, expected))
+    Broken("the run ended otherwise than its layers call for");
   if (!outcome.status.ok() && outcome.status.path != layers[outcome.culprit].path)
     Broken("the run blamed another layer than the one its fault names");
   return outcome.status;

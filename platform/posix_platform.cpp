@@ -106,7 +106,8 @@ class PosixWritableFile final : public WritableFile {
 // (0666 less the process's umask, which the system applies), or -1.
 int CreateBeside(const std::string& target, std::string& path) {
   const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random{std::random_device{}()};

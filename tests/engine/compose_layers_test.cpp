@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,16 +26,17 @@ Picture Pattern(std::int32_t width, std::int32_t height) {
   Picture picture(width, height);
   for (std::int32_t row = 0; row < height; ++row) {
     for (std::int32_t x = 0; x < width; ++x) {
-      picture.at(x, row) = {std::uint8_t((40 + 3 * x + 50 * row) % 250), std::uint8_t(7 * x + row / 256),
-                            std::uint8_t(200 - 11 * row)};
+      picture.at(x, row) = {std::uint8_t((40 + 3 * x + 50 * row) % 250),
+                            std::uint8_t(7 * x + row / 256), std::uint8_t(200 - 11 * row)};
     }
   }
   return picture;
 }
 
-Status ComposeFiles(Geometry size, const std::vector<LayerSource>& layers, const std::string& output) {
+Status ComposeFiles(Geometry size, const std::vector<LayerSource>& layers,
+                    const std::string& output) {
   NativePlatform platform;
-  return ComposeLayers(size, layers, SurveyLayers(layers, Native()), output, platform).status;
+  return ComposeLayers(size, layers, SurveyLayers(layers, platform), output, platform).status;
 }
 
 class Compose : public ::testing::Test {
@@ -65,7 +67,8 @@ class RoundTrip : public Compose,
 TEST_P(RoundTrip, OpaqueLayerComesBackUnchanged) {
   const auto [width, height] = GetParam();
   const Picture picture = Pattern(width, height);
-  ASSERT_TRUE(ComposeFiles({width, height}, {{WriteLayer(dir, "layer.bmp", picture)}}, output).ok());
+  ASSERT_TRUE(
+      ComposeFiles({width, height}, {{WriteLayer(dir, "layer.bmp", picture)}}, output).ok());
   const auto bytes = ReadBytes(output);
   EXPECT_EQ(bytes.size(), bmp::FileSize(width, height));
   EXPECT_EQ(DecodeBmp(bytes), picture);
@@ -237,13 +240,50 @@ TEST_F(Compose, ResultHasTheModeOfANewlyCreatedFile) {
 TEST_F(Compose, DeviceOutputIsWrittenInPlace) {
   TestHost host;
   const LayerSource layers[] = {{WriteLayer(dir, "layer.bmp", Pattern(2, 2))}};
-  EXPECT_TRUE(ComposeLayers({2, 2}, layers, SurveyLayers(layers, Native()), "/dev/null", host).status.ok());
+  EXPECT_TRUE(
+      ComposeLayers({2, 2}, layers, SurveyLayers(layers, host), "/dev/null", host).status.ok());
   EXPECT_FALSE(host.replacedSpecialFile);
   struct stat info {};
   ASSERT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   for (const std::string& name : NamesIn("/dev"))
     EXPECT_EQ(name.find(".varnowel"), std::string::npos) << name;
+}
+
+// A run tells how far it is, band by band, and stops before its next band when asked to: the
+// target keeps what it held and no file is left beside it.
+TEST_F(Compose, ProgressGrowsToEveryRowAndAStopLeavesNothing) {
+  // 1000 pixels wide: 174 rows of 3000 bytes in a band of 512 KiB, four bands in 600 rows.
+  const std::string layer = WriteLayer(dir, "layer.bmp", Pattern(1000, 600));
+  const std::vector<LayerSource> layers{{layer}};
+  NativePlatform platform;
+  std::vector<std::uint64_t> told;
+  RunControl control;
+  control.progress = [&](std::uint64_t done, std::uint64_t rows) {
+    EXPECT_EQ(rows, 600u);
+    told.push_back(done);
+  };
+  ASSERT_TRUE(
+      ComposeLayers({1000, 600}, layers, SurveyLayers(layers, platform), output, platform, control)
+          .status.ok());
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{174, 348, 522, 600}));
+
+  const std::vector<std::uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  WriteBytes(output, earlier);
+  const auto namesBefore = NamesIn(dir.path());
+  for (const std::uint64_t stopAfter : {std::uint64_t(0), std::uint64_t(174), std::uint64_t(600)}) {
+    SCOPED_TRACE(stopAfter);
+    std::atomic<bool> stop{stopAfter == 0};
+    control.stop = &stop;
+    control.progress = [&](std::uint64_t done, std::uint64_t) {
+      if (done >= stopAfter) stop = true;
+    };
+    const Outcome outcome =
+        ComposeLayers({1000, 600}, layers, SurveyLayers(layers, platform), output, platform, control);
+    EXPECT_EQ(outcome.status.fault, Fault::Stopped);
+    EXPECT_EQ(ReadBytes(output), earlier);
+    EXPECT_EQ(NamesIn(dir.path()), namesBefore);
+  }
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ TEST_P(DamagedLayers, MessageAndEarlierResultKept) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "%sの読み込みに失敗しました。");
     EXPECT_EQ(host.messages[0].caption, "File Error");
-    EXPECT_EQ(FormatMessageText(host.messages[0]), dir / "damaged.bmp" + "の読み込みに失敗しました。");
+    EXPECT_EQ(FormatMessageText(host.messages[0]),
+              dir / "damaged.bmp" + "の読み込みに失敗しました。");
     if (c.foundBySurvey) {
       EXPECT_EQ(host.temporaryFilesCreated, 0) << "output begun before every layer was checked";
     }
@@ -276,7 +277,8 @@ class StrayRunLengths : public ::testing::TestWithParam<StrayCase> {
     TestHost host;
     host.currentDirectory = dir.path().string();
     const RawBmp& layer = GetParam().layer;
-    const Status status = RunComposition(layer.width, layer.height, job, SurveyJob(job, Native()), {}, host);
+    const Status status =
+        RunComposition(layer.width, layer.height, job, SurveyJob(job, host), {}, host);
     EXPECT_EQ(status.fault, Fault::None);
     EXPECT_TRUE(host.messages.empty());
     return DecodeBmp(ReadBytes(dir / "fwrite.bmp"));

@@ -141,7 +141,8 @@ Picture Composed(const TempDir& dir, const std::vector<std::string>& paths) {
   }
   NativePlatform platform;
   const std::string output = dir / "out.bmp";
-  const Status status = ComposeLayers(PictureSize(surveys), layers, surveys, output, platform).status;
+  const Status status =
+      ComposeLayers(PictureSize(surveys), layers, surveys, output, platform).status;
   EXPECT_EQ(status.fault, Fault::None) << status.path;
   if (!status.ok()) return {};
   return DecodeBmp(ReadBytes(output));

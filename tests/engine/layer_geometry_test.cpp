@@ -75,7 +75,7 @@ TEST_P(Geometries, ReadCompareHandBack) {
     job.height[i] = kStaleHeight;
   }
   Geometry size = kUntouched;
-  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job, Native()), size.width, size.height, host), c.result);
+  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job, host), size.width, size.height, host), c.result);
   EXPECT_EQ(size.width, c.handedBack.width);
   EXPECT_EQ(size.height, c.handedBack.height);
 

@@ -29,13 +29,16 @@ TEST(Limits, LargestPictureIsWrittenAndOneRowMoreIsRefused) {
   CompositeJob job{};  // no layer on: a white picture, nothing to read
   // Written in place to the null device, so 4 GiB cost no disk.
   const Target nullDevice{TargetKind::Preview, "/dev/null"};
-  EXPECT_TRUE(RunComposition(kWidth, kMostRows, job, SurveyJob(job, Native()), nullDevice, host).ok());
+  EXPECT_TRUE(RunComposition(kWidth, kMostRows, job, SurveyJob(job, host), nullDevice, host).ok());
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(host.replacedSpecialFile);
 
-  EXPECT_EQ(RunComposition(kWidth, kMostRows + 1, job, SurveyJob(job, Native()), nullDevice, host).fault, Fault::TooLarge);
+  EXPECT_EQ(
+      RunComposition(kWidth, kMostRows + 1, job, SurveyJob(job, host), nullDevice, host).fault,
+      Fault::TooLarge);
   // The widest picture the field holds is 1 431 655 746 x 1.
-  EXPECT_EQ(RunComposition(1431655747, 1, job, SurveyJob(job, Native()), nullDevice, host).fault, Fault::TooLarge);
+  EXPECT_EQ(RunComposition(1431655747, 1, job, SurveyJob(job, host), nullDevice, host).fault,
+            Fault::TooLarge);
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_EQ(host.messages[0].text, kTooLarge);
   EXPECT_EQ(host.messages[1].text, kTooLarge);
@@ -73,8 +76,8 @@ TEST(Limits, MemoryThatCannotBeHadIsToldAsTooLargeAndNothingIsWritten) {
   rlimit limited = previous;
   limited.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
-  const Status status =
-      RunComposition(100'000'000, 1, job, SurveyJob(job, Native()), {TargetKind::Preview, target}, host);
+  const Status status = RunComposition(100'000'000, 1, job, SurveyJob(job, host),
+                                       {TargetKind::Preview, target}, host);
   setrlimit(RLIMIT_AS, &previous);
 
   EXPECT_EQ(status.fault, Fault::TooLarge);

@@ -329,8 +329,9 @@ TEST_P(Composition, EqualsTheReferenceOverTheWholePicture) {
                         c.layers[i].transparency);
   }
   NativePlatform platform;
-  ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, SurveyLayers(sources, Native()), dir / "out.bmp",
-                            platform).status.ok());
+  ASSERT_TRUE(ComposeLayers({c.width, c.height}, sources, SurveyLayers(sources, Native()),
+                            dir / "out.bmp", platform)
+                  .status.ok());
   const Picture written = DecodeBmp(ReadBytes(dir / "out.bmp"));
   Bytes result;
   for (const Pixel& p : written.pixels) result.insert(result.end(), {p.blue, p.green, p.red});
@@ -341,9 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
     Bands, Composition,
     ::testing::Values(
         // Rows of 3003 bytes and a fill byte, several bands.
-        CompositionCase{"LowestOpaqueAndGrayWithFill", 1001, 700, {{0, true}, {30, true}, {50, false}}},
+        CompositionCase{
+            "LowestOpaqueAndGrayWithFill", 1001, 700, {{0, true}, {30, true}, {50, false}}},
         // Rows without fill bytes, blended a band at a time; the lowest onto the white canvas.
-        CompositionCase{"LowestHalfSeeThroughNoFill", 1000, 600, {{25, false}, {0, true}, {99, false}}},
+        CompositionCase{
+            "LowestHalfSeeThroughNoFill", 1000, 600, {{25, false}, {0, true}, {99, false}}},
         CompositionCase{"OneNarrowOpaqueGrayLayer", 17, 3, {{0, true}}},
         CompositionCase{"LowestInvisible", 5, 2, {{100, false}, {40, false}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -215,7 +215,8 @@ StoredRows RowsOf(const std::string& path) {
 StoredRows RunResult(const TempDir& dir, Geometry size, const std::vector<LayerSource>& layers) {
   const std::string output = dir / "result.bmp";
   NativePlatform platform;
-  const Status status = ComposeLayers(size, layers, SurveyLayers(layers, Native()), output, platform).status;
+  const Status status =
+      ComposeLayers(size, layers, SurveyLayers(layers, platform), output, platform).status;
   EXPECT_TRUE(status.ok()) << "the run failed: " << int(status.fault);
   return RowsOf(output);
 }

@@ -352,7 +352,8 @@ TEST_P(BadLayers, MessageAndEarlierResultKept) {
   WriteBytes(result, EarlierResult());
   const auto namesBefore = NamesIn(dir.path());
 
-  const Status status = RunComposition(c.size.width, c.size.height, job, SurveyJob(job, Native()), {}, host);
+  const Status status =
+      RunComposition(c.size.width, c.size.height, job, SurveyJob(job, host), {}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   EXPECT_EQ(status.refusal, c.expected.refusal);
   ExpectMessage(host, c.expected, job.layerPath[c.culprit]);
@@ -444,7 +445,7 @@ class FailedWrites : public ::testing::Test {
     EnableLayer(job, 0, WriteLayer(dir, "layer.bmp", Picture(100, 100, kBlue)));
   }
   Status Run() {
-    return RunComposition(100, 100, job, SurveyJob(job, Native()), {TargetKind::Preview, target}, host);
+    return RunComposition(100, 100, job, SurveyJob(job, host), {TargetKind::Preview, target}, host);
   }
   void ExpectNothingLost() {
     EXPECT_EQ(ReadBytes(target), EarlierResult());

@@ -25,7 +25,7 @@ class RecordRun : public ::testing::Test {
   void SetUp() override { host.currentDirectory = dir.path().string(); }
 
   Status Run(Geometry size, const Target& target = {}) {
-    return RunComposition(size.width, size.height, job, SurveyJob(job, Native()), target, host);
+    return RunComposition(size.width, size.height, job, SurveyJob(job, host), target, host);
   }
   Picture Result() { return DecodeBmp(ReadBytes(dir / "fwrite.bmp")); }
 };

@@ -28,13 +28,14 @@ void ExpectRefused(const std::string& path) {
   SCOPED_TRACE(path);
   EXPECT_EQ(SurveyLayer(path, Native()).fault, Fault::LayerNotFound);
   const LayerSource layer{path};
-  EXPECT_EQ(CheckLayers({}, SurveyLayers({&layer, 1}, Native())).status.fault, Fault::LayerNotFound);
+  EXPECT_EQ(CheckLayers({}, SurveyLayers({&layer, 1}, Native())).status.fault,
+            Fault::LayerNotFound);
 
   TestHost host;
   CompositeJob job{};
   EnableLayer(job, 0, path);
   std::int32_t width = 0, height = 0;
-  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job, Native()), width, height, host), -1);
+  EXPECT_EQ(ReadLayerGeometry(job, SurveyJob(job, host), width, height, host), -1);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "%sが見つかりません.");
   EXPECT_EQ(host.messages[0].path, path);

@@ -233,7 +233,7 @@ TEST(WriteFaults, FolderWithoutWritePermissionKeepsTheEarlierResult) {
   {
     UnprivilegedUser user;
     if (!user.problem.empty()) GTEST_SKIP() << user.problem;
-    status = RunComposition(5, 3, job, SurveyJob(job, Native()), {}, host);
+    status = RunComposition(5, 3, job, SurveyJob(job, host), {}, host);
   }
   fs::permissions(locked, fs::perms(0755));
   EXPECT_EQ(status.fault, Fault::OutputOpenFailed);
@@ -298,7 +298,7 @@ TEST_P(ChangedLayer, ReadAsCheckedOrRefused) {
       WriteLayer(dir, "layer1.bmp", Marked(kBlue, kRed, kRaceWidth, kRaceHeight));
   EnableLayer(job, 1, changed);
   std::int32_t width = 0, height = 0;
-  ASSERT_EQ(ReadLayerGeometry(job, SurveyJob(job, Native()), width, height, host), 0);
+  ASSERT_EQ(ReadLayerGeometry(job, SurveyJob(job, host), width, height, host), 0);
   if (c.asTheOutputBegins) {
     host.beforeOutput = [&] { c.change(dir, changed); };
   } else {
@@ -306,7 +306,8 @@ TEST_P(ChangedLayer, ReadAsCheckedOrRefused) {
   }
   auto namesBefore = NamesIn(dir.path());
 
-  const Status status = RunComposition(width, height, job, SurveyJob(job, Native()), {TargetKind::Preview, target}, host);
+  const Status status =
+      RunComposition(width, height, job, SurveyJob(job, host), {TargetKind::Preview, target}, host);
   EXPECT_EQ(status.fault, c.expected.fault);
   EXPECT_EQ(host.temporaryFilesCreated, c.asTheOutputBegins ? 1 : 0);
   const auto namesAfter = NamesIn(dir.path());
@@ -346,9 +347,11 @@ TEST_F(ResultIsALayer, IsComposedFromItsOldContentAndReplaced) {
   fs::copy_file(result, dir / "copy.bmp");
   CompositeJob copy = job;
   EnableLayer(copy, 0, dir / "copy.bmp");
-  ASSERT_TRUE(RunComposition(5, 3, copy, SurveyJob(copy, Native()), {TargetKind::Preview, dir / "expected.bmp"}, host).ok());
+  ASSERT_TRUE(RunComposition(5, 3, copy, SurveyJob(copy, Native()),
+                             {TargetKind::Preview, dir / "expected.bmp"}, host)
+                  .ok());
 
-  EXPECT_TRUE(RunComposition(5, 3, job, SurveyJob(job, Native()), {}, host).ok());
+  EXPECT_TRUE(RunComposition(5, 3, job, SurveyJob(job, host), {}, host).ok());
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(ReadBytes(result), ReadBytes(dir / "expected.bmp"));
   EXPECT_EQ(NamesIn(dir.path()),
@@ -359,7 +362,7 @@ TEST_F(ResultIsALayer, IsKeptWhenAnotherLayerFails) {
   const std::vector<std::uint8_t> before = ReadBytes(result);
   const std::string cut = WriteLayer(dir, "cut.bmp", Marked(kBlue, kWhite), {.cutBytes = 3});
   EnableLayer(job, 1, cut);
-  EXPECT_EQ(RunComposition(5, 3, job, SurveyJob(job, Native()), {}, host).fault, Fault::LayerDamaged);
+  EXPECT_EQ(RunComposition(5, 3, job, SurveyJob(job, host), {}, host).fault, Fault::LayerDamaged);
   ExpectMessage(host, kLayerDamaged, cut);
   EXPECT_EQ(ReadBytes(result), before);
   EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"cut.bmp", "fwrite.bmp"}));
@@ -372,7 +375,8 @@ TEST_F(ResultIsALayer, IsKeptWhenAnotherLayerIsCutAsTheRunReadsIt) {
       WriteLayer(dir, "top.bmp", Marked(kBlue, kWhite, kRaceWidth, kRaceHeight));
   EnableLayer(job, 1, top);
   host.beforeOutput = [&] { fs::resize_file(top, 60); };
-  EXPECT_EQ(RunComposition(kRaceWidth, kRaceHeight, job, SurveyJob(job, Native()), {}, host).fault, Fault::LayerDamaged);
+  EXPECT_EQ(RunComposition(kRaceWidth, kRaceHeight, job, SurveyJob(job, host), {}, host).fault,
+            Fault::LayerDamaged);
   ExpectMessage(host, kLayerDamaged, top);
   EXPECT_EQ(ReadBytes(result), before);
   EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"fwrite.bmp", "top.bmp"}));

@@ -8,6 +8,7 @@
 
 #include "varnowel/host.h"
 #include "varnowel/layers/layer_survey.h"
+#include "varnowel/run/composition.h"
 #include "varnowel/run/layer_check.h"
 #include "varnowel/status.h"
 
@@ -57,9 +58,10 @@ int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& 
 
 // Composes the enabled layers of the record onto a white width x height canvas, reading the
 // files that `survey` opened, and writes the target. Writes workDir (result target) and
-// outputPath. On failure the engine's message has been shown through the host and an existing
-// output file is untouched.
+// outputPath. On failure the engine's message has been shown through the host (none for a run
+// that `control` stopped) and an existing output file is untouched.
 Status RunComposition(std::int32_t width, std::int32_t height, CompositeJob& job,
-                      const JobSurvey& survey, const Target& target, Host& host);
+                      const JobSurvey& survey, const Target& target, Host& host,
+                      const RunControl& control = {});
 
 }  // namespace varnowel

@@ -15,6 +15,7 @@ enum class Fault {
   TooLarge,            // the picture does not fit a BMP file or memory
   OutputOpenFailed,    // the output file cannot be created
   OutputWriteFailed,   // writing or closing the output failed
+  Stopped,             // the run was asked to stop; nothing is told of it
 };
 
 // Why a layer file that opens is not read (Fault::LayerUnsupported).

@@ -184,7 +184,8 @@ class BmpHeaderReader {
     if (coding_.refusal != Refusal::None) return Refuse(coding_.refusal);
     if (!header_.hasSize) return Refuse(Refusal::Inconsistent);
     LayerLayout& layout = header_.layout;
-    runLengths_ = coding_.encoding == PixelEncoding::Rle8 || coding_.encoding == PixelEncoding::Rle4;
+    runLengths_ =
+        coding_.encoding == PixelEncoding::Rle8 || coding_.encoding == PixelEncoding::Rle4;
     if (runLengths_ && layout.topDown) return Refuse(Refusal::TopDownRle);
     layout.bitCount = header_.bitCount;
     layout.encoding = coding_.encoding;

@@ -108,7 +108,8 @@ Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
   if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   if (!HasPixels(size)) return {};
   PreviewScaler scaler(size, FittedSize(size, area_), stop);
-  const Outcome outcome = ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors());
+  const Outcome outcome =
+      ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors(), {});
   if (!outcome.status.ok()) return outcome;
   picture = scaler.Finish();
   return {};

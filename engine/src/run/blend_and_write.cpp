@@ -22,11 +22,11 @@ class FileSink final : public BandSink {
 }  // namespace
 
 Outcome BlendAndWriteImage(Geometry size, std::span<const LayerStream> layers,
-                           OutputFile& output, unsigned processors) {
+                           OutputFile& output, unsigned processors, const RunControl& control) {
   const auto header = bmp::MakeHeader(size.width, size.height);
   if (!output.Write(header.data(), header.size())) return {{Fault::OutputWriteFailed, {}}};
   FileSink sink(output, std::size_t(bmp::RowStride(size.width)));
-  return ComposeBands(size, layers, sink, processors);
+  return ComposeBands(size, layers, sink, processors, control);
 }
 
 }  // namespace varnowel

@@ -67,12 +67,12 @@ class BandComposer {
     }
   }
 
-  Outcome Run(BandSink& sink, unsigned processors) {
+  Outcome Run(BandSink& sink, unsigned processors, const RunControl& control) {
     if (bands_.Count() > 1 && processors > 1) {
       try {
         Turns turns(bands_.Count(), run_.size());
-        std::thread second([&] { Work(1, kSlots, sink, turns); });
-        Work(0, kSlots, sink, turns);
+        std::thread second([&] { Work(1, kSlots, sink, control, turns); });
+        Work(0, kSlots, sink, control, turns);
         second.join();
         return turns.Failure();
       } catch (const std::system_error&) {
@@ -80,7 +80,7 @@ class BandComposer {
       }
     }
     Turns turns(bands_.Count(), run_.size());
-    Work(0, 1, sink, turns);
+    Work(0, 1, sink, control, turns);
     return turns.Failure();
   }
 
@@ -90,9 +90,11 @@ class BandComposer {
   // the band handed on in its turn. A layer's file is read band after band (a run-length
   // stream can only be), while the other thread reads another layer or blends; each band stays
   // in the cache of the processor that reads, blends and writes it.
-  void Work(std::size_t first, std::size_t step, BandSink& sink, Turns& order) {
+  void Work(std::size_t first, std::size_t step, BandSink& sink, const RunControl& control,
+            Turns& order) {
     BandSlot& slot = slots_[first];
     for (std::size_t band = first; band < bands_.Count(); band += step) {
+      if (control.Stopped()) return order.Fail(band, {{Fault::Stopped, {}}});
       StartCanvas(band, slot);
       for (std::size_t i = 0; i < run_.size(); ++i) {
         if (!order.WaitToDecode(band, i)) return;
@@ -104,6 +106,8 @@ class BandComposer {
       if (!order.WaitToTake(band)) return;
       if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
         return order.Fail(band, {{Fault::OutputWriteFailed, {}}});
+      // Told before the turn passes, so that the calls come one at a time, in order.
+      if (control.progress) control.progress(bands_.First(band) + bands_.Rows(band), bands_.height);
       order.Taken();
     }
   }
@@ -165,10 +169,10 @@ class BandComposer {
 }  // namespace
 
 Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink,
-                     unsigned processors) {
+                     unsigned processors, const RunControl& control) {
   if (size.width == 0 || size.height == 0) return {};
   BandComposer composer(size, layers);
-  return composer.Run(sink, processors);
+  return composer.Run(sink, processors, control);
 }
 
 }  // namespace varnowel

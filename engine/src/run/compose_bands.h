@@ -7,6 +7,7 @@
 #include <span>
 
 #include "layer_streams.h"
+#include "varnowel/run/composition.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -24,8 +25,9 @@ class BandSink {
 // Where two processors or more may be used, two threads take every other band: one reads and
 // decodes a layer's rows while the other reads another layer, or blends.
 // Returns LayerDamaged and the layer when a layer's rows cannot be read or decoded,
-// OutputWriteFailed when the sink refused a band; no thread is left running either way.
+// OutputWriteFailed when the sink refused a band, Stopped when `control` stopped it before a
+// band; no thread is left running either way. `control` hears of each band handed on.
 Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink,
-                     unsigned processors);
+                     unsigned processors, const RunControl& control);
 
 }  // namespace varnowel

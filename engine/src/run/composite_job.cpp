@@ -24,8 +24,9 @@ bool StoreText(char (&field)[kTextSize], const std::string& text) {
   return true;
 }
 
+// A run that was stopped is not told: whoever stopped it knows.
 Status Report(const Status& status, Host& host) {
-  if (!status.ok()) host.ShowMessage(MessageFor(status));
+  if (!status.ok() && status.fault != Fault::Stopped) host.ShowMessage(MessageFor(status));
   return status;
 }
 
@@ -101,13 +102,14 @@ int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& 
 }
 
 Status RunComposition(std::int32_t width, std::int32_t height, CompositeJob& job,
-                      const JobSurvey& survey, const Target& target, Host& host) {
+                      const JobSurvey& survey, const Target& target, Host& host,
+                      const RunControl& control) {
   // An output path that cannot be had stays empty: the layers are still checked first, and
   // the empty path then fails to open.
   StoreOutputPath(job, target, host);
   const EnabledLayers on = EnabledOf(job, survey);
-  const Outcome outcome =
-      ComposeLayers({width, height}, on.layers, on.surveys, job.outputPath, host.platform());
+  const Outcome outcome = ComposeLayers({width, height}, on.layers, on.surveys, job.outputPath,
+                                        host.platform(), control);
   return Report(outcome.status, host);
 }
 

@@ -28,16 +28,17 @@ Outcome TooLarge(std::span<const LayerSurvey> surveys) {
 // The run of checked layers: the output opened, the picture written, the result put in place.
 Outcome ComposeChecked(Geometry size, std::span<const LayerSource> layers,
                        std::span<const LayerSurvey> surveys, const std::string& outputPath,
-                       Platform& platform) {
+                       Platform& platform, const RunControl& control) {
   const std::vector<LayerStream> streams = StreamsOf(layers, surveys);
   OutputFile output(platform, outputPath);
   Outcome outcome{output.Open()};
   if (outcome.status.ok())
-    outcome = BlendAndWriteImage(size, streams, output, platform.UsableProcessors());
+    outcome = BlendAndWriteImage(size, streams, output, platform.UsableProcessors(), control);
   if (outcome.status.fault == Fault::OutputWriteFailed) outcome.status.path = outputPath;
   // Layers are closed first: one of them may be the very file being replaced, which Windows
   // does not let go while it is open.
   CloseLayers(surveys);
+  if (outcome.status.ok() && control.Stopped()) outcome = {{Fault::Stopped, {}}};
   if (!outcome.status.ok()) return outcome;
   return {output.Commit()};
 }
@@ -52,11 +53,12 @@ std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers, Platf
 
 Outcome ComposeLayers(Geometry size, std::span<const LayerSource> layers,
                       std::span<const LayerSurvey> surveys, const std::string& outputPath,
-                      Platform& platform) {
+                      Platform& platform, const RunControl& control) {
   Outcome outcome;
   try {
     outcome = CheckLayers(size, surveys);
-    if (outcome.status.ok()) outcome = ComposeChecked(size, layers, surveys, outputPath, platform);
+    if (outcome.status.ok())
+      outcome = ComposeChecked(size, layers, surveys, outputPath, platform, control);
   } catch (const std::bad_alloc&) {
     outcome = TooLarge(surveys);
   } catch (const std::length_error&) {  // a band larger than the address space
