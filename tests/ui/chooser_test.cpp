@@ -51,6 +51,11 @@ class Chooser {
     Close(IDOK);
   }
   void Cancel() const { Close(IDCANCEL); }
+  // Goes into `folder` as a user does who types it and presses Enter: the dialog stays open.
+  void Open(const fs::path& folder) const {
+    SendBounded(NameField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    SendBounded(GetDlgItem(window_, IDOK), BM_CLICK, 0, 0);
+  }
 
  private:
   void Close(int button) const {
@@ -136,6 +141,30 @@ TEST_F(FileChooser, EachRowStartsFromItsOwnLastChoice) {
   chooser.Cancel();
   EXPECT_EQ(app.Text(IDC_PATH_1), L"typed by hand.bmp");
   EXPECT_EQ(app.Text(IDC_PATH_2), (folder.path() / "second.bmp").wstring());
+}
+
+// Going into another folder in the open-file dialog moves the current directory there, and the
+// dialog leaves it there: 合成 then writes there, and a relative path of another row is looked
+// for there.
+TEST_F(FileChooser, ComposeWritesWhereThePickedFileLies) {
+  const fs::path other = folder.path() / "other";
+  fs::create_directory(other);
+  for (const char* name : {"picked.bmp", "filename1.bmp"})
+    test::WriteBytes(other / name, test::EncodeBmp(CornerPicture(3, 2)));
+  {
+    Chooser chooser(app, 0);
+    ASSERT_TRUE(chooser.shown());
+    chooser.Open(other);
+    chooser.Choose(L"picked.bmp");
+  }
+  EXPECT_EQ(app.Text(IDC_PATH_1), (other / "picked.bmp").wstring());
+  app.Click(IDOK);
+  const auto box = app.WaitForBox(L"無事終了");
+  ASSERT_TRUE(box) << "row 2's filename1.bmp was not looked for in the folder gone into";
+  EXPECT_EQ(box->text, L"合成終了");
+  app.Acknowledge(*box);
+  EXPECT_TRUE(fs::exists(other / "fwrite.bmp"));
+  EXPECT_FALSE(fs::exists(folder.path() / "fwrite.bmp"));
 }
 
 }  // namespace
