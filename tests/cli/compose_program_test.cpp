@@ -325,7 +325,8 @@ const FileFaultCase kFileFaultCases[] = {
     {"OtherSizeAfterDamage", {"cut.bmp", "wide.bmp"},
      "layers differ in size: cut.bmp is 3 x 2, wide.bmp is 4 x 2"},
     // Each reason a layer is not supported.
-    {"ShortFile", {"a.bmp", "short.bmp"}, "short.bmp: not supported: not a BMP file"},
+    {"ShortFile", {"a.bmp", "short.bmp"},
+     "short.bmp: not supported: a BMP file too short for its headers"},
     {"HeaderOf100Bytes", {"header100.bmp"},
      "header100.bmp: not supported: a BMP header of a size no BMP writer uses"},
     {"TwoPlanes", {"a.bmp", "planes.bmp"},

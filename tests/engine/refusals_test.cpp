@@ -187,13 +187,14 @@ const LayerCase kLayerCases[] = {
     {"Missing", {Good(), Missing()}, {3, 2}, 1, kLayerNotFound},
     {"Directory", {Folder()}, {3, 2}, 0, kLayerNotFound},
 
-    {"EmptyFile", {Bytes({})}, {3, 2}, 0, Unsupported(Refusal::NotBmp)},
+    {"EmptyFile", {Bytes({})}, {3, 2}, 0, Unsupported(Refusal::UnknownFormat)},
     {"TooShortForASize", {Bytes({'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8})}, {3, 2}, 0,
      Unsupported(Refusal::NotBmp)},
     // 40 bytes: the file ends 26 bytes into its 40-byte information header.
     {"HeaderCutShort", {Good(), Variant({.cutBytes = 24 + 14})}, {3, 2}, 1,
      Unsupported(Refusal::NotBmp)},
-    {"NotBM", {Variant({.signature = {'B', 'A'}})}, {3, 2}, 0, Unsupported(Refusal::NotBmp)},
+    {"NotBM", {Variant({.signature = {'B', 'A'}})}, {3, 2}, 0,
+     Unsupported(Refusal::UnknownFormat)},
 
     // Information headers of sizes between the ones BMP writers use; OS/2 2.x takes 16 to 64.
     {"HeaderOf13Bytes", {Raw(Rgb24(13))}, {3, 2}, 0, Unsupported(Refusal::UnknownHeader)},

@@ -142,11 +142,10 @@ Outcome PreviewComposer::ComposeSampled(std::span<const LayerSource> layers,
     auto samples = std::make_shared<LayerSamples>();
     samples->path = layers[i].path;
     samples->stamp = stamp;
-    switch (SampleLayer(*surveys[i].file, size, grid, stop, *samples)) {
-      case Sampling::Done: break;
-      case Sampling::Damaged: return {{Fault::LayerDamaged, layers[i].path}, i};
-      case Sampling::Stopped: return {};
-    }
+    const Fault fault = SampleLayer(*surveys[i].file, size, grid, stop, *samples);
+    if (fault == Fault::Stopped) return {};
+    if (fault != Fault::None)
+      return {{fault, fault == Fault::LayerDamaged ? layers[i].path : std::string()}, i};
     used.push_back(samples);
   }
   // Only the layers of this composition stay sampled.

@@ -131,9 +131,10 @@ class BandComposer {
     const RunLayer& layer = run_[i];
     std::uint8_t* pixels = IntoCanvas(i) ? slot.canvas.get() : slot.pixels.get();
     std::uint8_t* alpha = layer.hasAlpha ? slot.alpha.get() : nullptr;
-    if (!layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band),
-                                   {pixels, bands_.stride, alpha, slot.stored.get()}))
-      return {Fault::LayerDamaged, layer.stream->layer->path};
+    if (const Fault fault = layer.decoder->DecodeRows(
+            bands_.First(band), bands_.Rows(band), {pixels, bands_.stride, alpha, slot.stored.get()});
+        fault != Fault::None)
+      return {fault, fault == Fault::LayerDamaged ? layer.stream->layer->path : std::string()};
     if (layer.stream->grayscale) {
       bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
         GrayscaleLayer(pixels + row * bands_.stride, bands_.width, height);
