@@ -71,15 +71,15 @@ class PngDecoder final : public PhotoDecoder {
 
   PhotoRow NextRow(std::uint8_t* bgra, RowPlace& place) override {
     if (!started_ && !Start()) return PhotoRow::Damaged;
-    if (lastRowDone_) {
-      // The chunks after the picture, to IEND, with their checksums.
+    spng_row_info info;
+    const int next = spng_get_row_info(context_, &info);
+    if (next == SPNG_EOI) {
+      // Every row is decoded: the chunks after the picture, to IEND, with their checksums.
       return spng_decode_chunks(context_) == 0 ? PhotoRow::Finished : PhotoRow::Damaged;
     }
-    spng_row_info info;
-    if (spng_get_row_info(context_, &info) != 0) return PhotoRow::Damaged;
+    if (next != 0) return PhotoRow::Damaged;
     const int decoded = spng_decode_row(context_, row_.data(), row_.size());
     if (decoded != 0 && decoded != SPNG_EOI) return PhotoRow::Damaged;
-    lastRowDone_ = decoded == SPNG_EOI;
     const bool partial = interlaced_ && info.pass < 6;
     place.row = info.row_num;
     place.firstColumn = partial ? kPassFirstColumn[info.pass] : 0;
@@ -126,7 +126,6 @@ class PngDecoder final : public PhotoDecoder {
   bool interlaced_ = false;
   bool wide_ = false;  // 16 bits a sample
   bool started_ = false;
-  bool lastRowDone_ = false;
   std::vector<std::uint8_t> row_;
 };
 
