@@ -27,14 +27,15 @@ class GifDecoder final : public PhotoDecoder {
     header_.fault = Fault::LayerDamaged;
     int error = 0;
     gif_ = DGifOpen(&file, Read, &error);
-    if (!gif_ || !FindFirstFrame()) return;
+    if (!gif_) return;
+    header_.size = {std::int32_t(gif_->SWidth), std::int32_t(gif_->SHeight)};
+    header_.bitCount = 8;
+    if (!FindFirstFrame()) return;
     const GifImageDesc& frame = gif_->Image;
     colours_ = frame.ColorMap ? frame.ColorMap : gif_->SColorMap;
     if (!colours_ || frame.Left < 0 || frame.Top < 0 || frame.Width < 0 || frame.Height < 0)
       return;
     header_.fault = Fault::None;
-    header_.size = {std::int32_t(gif_->SWidth), std::int32_t(gif_->SHeight)};
-    header_.bitCount = 8;
     const bool coversCanvas = frame.Left == 0 && frame.Top == 0 &&
                               frame.Width >= gif_->SWidth && frame.Height >= gif_->SHeight;
     header_.hasAlpha = transparent_ >= 0 || !coversCanvas;

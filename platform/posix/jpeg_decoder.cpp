@@ -106,6 +106,8 @@ class JpegDecoder final : public PhotoDecoder {
       header_.refusal = unread ? Refusal::JpegCoding : Refusal::None;
       return;
     }
+    header_.size = {std::int32_t(info_.image_width), std::int32_t(info_.image_height)};
+    header_.bitCount = 8 * info_.num_components;
     if (errors_.warned) {
       header_.fault = Fault::LayerDamaged;
       return;
@@ -116,8 +118,6 @@ class JpegDecoder final : public PhotoDecoder {
       header_.refusal = Refusal::JpegColours;
       return;
     }
-    header_.size = {std::int32_t(info_.image_width), std::int32_t(info_.image_height)};
-    header_.bitCount = 8 * info_.num_components;
     header_.inOrder = !jpeg_has_multiple_scans(&info_);
     info_.out_color_space = JCS_EXT_BGRA;
     info_.dct_method = JDCT_ISLOW;

@@ -49,13 +49,13 @@ class PngDecoder final : public PhotoDecoder {
         spng_set_chunk_limits(context_, chunkLimit, chunkLimit + kInflatedChunkBytes) != 0 ||
         spng_get_ihdr(context_, &ihdr) != 0)
       return;
+    header_.size = {std::int32_t(ihdr.width), std::int32_t(ihdr.height)};
+    header_.bitCount = ChannelsOf(ihdr.color_type) * ihdr.bit_depth;
     // Reads the chunks up to the first IDAT.
     spng_trns trns;
     const int transparency = spng_get_trns(context_, &trns);
     if (transparency != 0 && transparency != SPNG_ECHUNKAVAIL) return;
     header_.fault = Fault::None;
-    header_.size = {std::int32_t(ihdr.width), std::int32_t(ihdr.height)};
-    header_.bitCount = ChannelsOf(ihdr.color_type) * ihdr.bit_depth;
     header_.hasAlpha = transparency == 0 || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
                        ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     interlaced_ = ihdr.interlace_method != SPNG_INTERLACE_NONE;

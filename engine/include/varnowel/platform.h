@@ -57,7 +57,8 @@ enum class PhotoFormat { Png, Jpeg, Gif };
 struct PhotoHeader {
   Fault fault = Fault::None;  // None, LayerUnsupported (why in `refusal`) or LayerDamaged
   Refusal refusal = Refusal::None;
-  Geometry size;              // as stored; the engine turns a JPEG as its EXIF orientation asks
+  Geometry size;  // as stored, once read (also of a file then found damaged); the engine turns
+                  // a JPEG as its EXIF orientation asks
   std::int32_t bitCount = 0;  // bits a pixel as stored: PNG RGBA of 8 bits 32, JPEG colour 24,
                               // JPEG gray 8, GIF 8
   bool hasAlpha = false;      // a pixel may be less than opaque

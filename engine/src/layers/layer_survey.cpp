@@ -73,10 +73,14 @@ void SurveyPhoto(PhotoFormat format, std::unique_ptr<ReadableFile> file, Platfor
   survey.fault = header.fault;
   survey.refusal = header.refusal;
   survey.bitCount = header.bitCount;
+  // A file found damaged after its size was read still has one, to be compared.
+  survey.hasSize =
+      header.fault == Fault::None || (header.size.width > 0 && header.size.height > 0);
+  if (survey.hasSize) {
+    survey.size = SwapsSides(orientation) ? Geometry{header.size.height, header.size.width}
+                                          : header.size;
+  }
   if (header.fault != Fault::None) return;
-  survey.hasSize = true;
-  survey.size = SwapsSides(orientation) ? Geometry{header.size.height, header.size.width}
-                                        : header.size;
   LayerLayout layout;
   layout.width = survey.size.width;
   layout.height = survey.size.height;
