@@ -13,6 +13,8 @@ namespace varnowel {
 
 namespace {
 
+constexpr std::uint64_t kLongestChunk = 0x7FFFFFFF;
+
 // Ancillary chunks libspng keeps may hold this much more than the file once inflated (text).
 constexpr std::size_t kInflatedChunkBytes = std::size_t(8) << 20;
 
@@ -41,8 +43,9 @@ class PngDecoder final : public PhotoDecoder {
     header_.fault = Fault::LayerDamaged;
     if (!context_) return;
     const std::uint64_t length = file.Length();
-    // No chunk can be longer than the file, so a declared length beyond it allocates nothing.
-    const std::size_t chunkLimit = std::size_t(std::min<std::uint64_t>(length, SIZE_MAX / 2));
+    // No chunk can be longer than the file (nor than PNG's 2^31 - 1 bytes), so a declared
+    // length beyond it allocates nothing.
+    const std::size_t chunkLimit = std::size_t(std::min<std::uint64_t>(length, kLongestChunk));
     spng_ihdr ihdr;
     if (spng_set_png_stream(context_, Read, this) != 0 ||
         spng_set_crc_action(context_, SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0 ||
