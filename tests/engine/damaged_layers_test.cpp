@@ -135,7 +135,8 @@ Bytes JpegWithCorruptScan() {
 }
 
 GifPicture SmallGif() {
-  GifPicture gif{.width = 6, .height = 5, .globalPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255},
+  GifPicture gif{.width = 6, .height = 5,
+                 .globalPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255},
                  .frameWidth = 6, .frameHeight = 5, .indices = Bytes(30, 2)};
   for (std::size_t i = 0; i < gif.indices.size(); ++i) gif.indices[i] = std::uint8_t(i % 4);
   return gif;

@@ -190,7 +190,8 @@ const PngCase kPngCases[] = {
      With(MakePng(9, 4, kIndexed, 4, 16), [](PngPicture& p) { p.transparency = {0, 90, 255, 17}; }),
      4},
     {"GrayKey4",
-     With(MakePng(9, 4, kGray, 4), [](PngPicture& p) { p.transparency = {0, std::uint8_t(p.samples[2])}; }),
+     With(MakePng(9, 4, kGray, 4),
+          [](PngPicture& p) { p.transparency = {0, std::uint8_t(p.samples[2])}; }),
      4},
     {"RgbKey16", With(MakePng(4, 3, kRgb, 16),
                       [](PngPicture& p) {
@@ -207,8 +208,8 @@ const PngCase kPngCases[] = {
      2},
     {"InterlacedPalette16Wide",
      With(MakePng(9, 17, kIndexed, 8, 60), [](PngPicture& p) { p.interlaced = true; }), 8},
-    {"InterlacedOnePixel", With(MakePng(1, 1, kGrayAlpha, 16), [](PngPicture& p) { p.interlaced = true; }),
-     32},
+    {"InterlacedOnePixel",
+     With(MakePng(1, 1, kGrayAlpha, 16), [](PngPicture& p) { p.interlaced = true; }), 32},
 };
 
 class PngKinds : public ::testing::TestWithParam<PngCase> {

@@ -117,8 +117,8 @@ std::vector<std::uint8_t> PngDeclaring(std::uint32_t width, std::uint32_t height
 // extended, SOF3 lossless) with `precision` bits and `components` components, SOS.
 std::vector<std::uint8_t> JpegHeaders(std::uint8_t marker, std::uint8_t precision,
                                       std::uint8_t components) {
-  std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, marker, 0, std::uint8_t(8 + 3 * components), precision,
-                 0, 2, 0, 3, components};
+  std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, marker, 0, std::uint8_t(8 + 3 * components),
+                                     precision, 0, 2, 0, 3, components};
   for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0x11, 0});
   bytes.insert(bytes.end(), {0xFF, 0xDA, 0, std::uint8_t(6 + 2 * components), components});
   for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0});

@@ -131,8 +131,8 @@ class BandComposer {
     const RunLayer& layer = run_[i];
     std::uint8_t* pixels = IntoCanvas(i) ? slot.canvas.get() : slot.pixels.get();
     std::uint8_t* alpha = layer.hasAlpha ? slot.alpha.get() : nullptr;
-    if (const Fault fault = layer.decoder->DecodeRows(
-            bands_.First(band), bands_.Rows(band), {pixels, bands_.stride, alpha, slot.stored.get()});
+    const BandRows rows{pixels, bands_.stride, alpha, slot.stored.get()};
+    if (const Fault fault = layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band), rows);
         fault != Fault::None)
       return {fault, fault == Fault::LayerDamaged ? layer.stream->layer->path : std::string()};
     if (layer.stream->grayscale) {
