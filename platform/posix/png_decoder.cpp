@@ -87,9 +87,11 @@ class PngDecoder final : public PhotoDecoder {
     place.row = info.row_num;
     place.firstColumn = partial ? kPassFirstColumn[info.pass] : 0;
     place.columnStep = partial ? kPassColumnStep[info.pass] : 1;
-    for (std::size_t x = place.firstColumn; x < std::size_t(header_.size.width);
-         x += place.columnStep)
-      ToBgra(x, bgra + 4 * x);
+    if (wide_) {
+      ToBgra<std::uint16_t>(place, bgra);
+    } else {
+      ToBgra<std::uint8_t>(place, bgra);
+    }
     return PhotoRow::Decoded;
   }
 
@@ -107,21 +109,24 @@ class PngDecoder final : public PhotoDecoder {
                              SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) == 0;
   }
 
-  // Pixel x of the decoded row, red, green, blue and alpha, as blue, green, red and alpha.
-  void ToBgra(std::size_t x, std::uint8_t* out) const {
-    std::uint8_t rgba[4];
-    if (wide_) {
-      std::uint16_t samples[4];  // in the machine's byte order
-      std::memcpy(samples, row_.data() + 8 * x, sizeof samples);
-      for (int c = 0; c < 4; ++c) rgba[c] = Scaled(samples[c]);
-    } else {
-      std::copy_n(row_.data() + 4 * x, 4, rgba);
+  // The decoded row's pixels at `place`, red, green, blue and alpha of 8 or 16 bits, as blue,
+  // green, red and alpha of 8.
+  template <typename Sample>
+  void ToBgra(const RowPlace& place, std::uint8_t* bgra) const {
+    for (std::size_t x = place.firstColumn; x < std::size_t(header_.size.width);
+         x += place.columnStep) {
+      Sample rgba[4];  // 16-bit samples in the machine's byte order
+      std::memcpy(rgba, row_.data() + sizeof rgba * x, sizeof rgba);
+      std::uint8_t* out = bgra + 4 * x;
+      out[0] = ToByte(rgba[2]);
+      out[1] = ToByte(rgba[1]);
+      out[2] = ToByte(rgba[0]);
+      out[3] = ToByte(rgba[3]);
     }
-    out[0] = rgba[2];
-    out[1] = rgba[1];
-    out[2] = rgba[0];
-    out[3] = rgba[3];
   }
+
+  static std::uint8_t ToByte(std::uint8_t value) { return value; }
+  static std::uint8_t ToByte(std::uint16_t value) { return Scaled(value); }
 
   ReadableFile& file_;
   spng_ctx* context_;

@@ -111,9 +111,13 @@ class PhotoRowDecoder final : public RowDecoder {
     const std::uint64_t at = BlockOffset(0) + (height_ - 1 - shownRow) * width_ * pixelBytes_;
     const bool whole = place.firstColumn == 0 && place.columnStep == 1;
     if (!whole && !scratch_->ReadAt(at, put.data(), put.size())) return false;
-    for (std::size_t x = place.firstColumn; x < width_; x += place.columnStep) {
-      const std::size_t shownX = Mirrored() ? width_ - 1 - x : x;
-      Pack(bgra + 4 * x, put.data() + shownX * pixelBytes_);
+    if (whole && !Mirrored()) {
+      PackRow(bgra, width_, put.data());
+    } else {
+      for (std::size_t x = place.firstColumn; x < width_; x += place.columnStep) {
+        const std::size_t shownX = Mirrored() ? width_ - 1 - x : x;
+        Pack(bgra + 4 * x, put.data() + shownX * pixelBytes_);
+      }
     }
     return scratch_->WriteAt(at, put.data(), put.size());
   }
@@ -144,6 +148,15 @@ class PhotoRowDecoder final : public RowDecoder {
   // One pixel as the scratch file holds it.
   void Pack(const std::uint8_t* bgra, std::uint8_t* out) const {
     std::memcpy(out, bgra, pixelBytes_);
+  }
+
+  // `count` pixels in a row, as the scratch file holds them.
+  void PackRow(const std::uint8_t* bgra, std::size_t count, std::uint8_t* out) const {
+    if (pixelBytes_ == 4) {
+      std::memcpy(out, bgra, 4 * count);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 3 * i, bgra + 4 * i, 3);
   }
 
   // `count` pixels from the scratch file into a band's pixels and alpha (none without alpha).
