@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "jpeg_tools.h"
 #include "photo_fixture.h"
 #include "test_host.h"
+#include "varnowel/preview/preview.h"
 #include "varnowel/run/composition.h"
 
 namespace varnowel::test {
@@ -503,6 +507,78 @@ TEST(PhotoLayers, ScratchFilesAreGoneAfterEveryRun) {
               std::string(name) == "good.png" ? Fault::None : Fault::LayerDamaged);
     EXPECT_EQ(OpenFiles(), before);
     EXPECT_TRUE(NamesIn(scratch.path()).empty());
+  }
+}
+
+// The native platform, whose photo decoders set `stop` once they have given `rowsBeforeStop`
+// rows, and count the rows they give.
+class StoppingPlatform final : public Platform {
+ public:
+  std::atomic<bool> stop{false};
+  int rowsBeforeStop = 0;
+  int rowsGiven = 0;
+
+  std::optional<std::string> CurrentDirectory() override { return Native().CurrentDirectory(); }
+  std::string PathIn(const std::string& folder, const std::string& name) override {
+    return Native().PathIn(folder, name);
+  }
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
+    return Native().OpenForReading(path);
+  }
+  std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override {
+    return Native().CreateOutput(target);
+  }
+  std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) override {
+    return std::make_unique<Counted>(*this, Native().OpenPhoto(format, file));
+  }
+  std::unique_ptr<ScratchFile> CreateScratchFile() override {
+    return Native().CreateScratchFile();
+  }
+  unsigned UsableProcessors() override { return Native().UsableProcessors(); }
+
+ private:
+  class Counted final : public PhotoDecoder {
+   public:
+    Counted(StoppingPlatform& owner, std::unique_ptr<PhotoDecoder> decoder)
+        : owner_(owner), decoder_(std::move(decoder)) {}
+    const PhotoHeader& Header() const override { return decoder_->Header(); }
+    PhotoRow NextRow(std::uint8_t* bgra, RowPlace& place) override {
+      if (++owner_.rowsGiven == owner_.rowsBeforeStop) owner_.stop = true;
+      return decoder_->NextRow(bgra, place);
+    }
+
+   private:
+    StoppingPlatform& owner_;
+    std::unique_ptr<PhotoDecoder> decoder_;
+  };
+};
+
+// A photo is decoded whole at the first band: a stop asked meanwhile ends it there, in a run
+// and in a preview alike.
+TEST(PhotoLayers, StopEndsTheDecodingOfAWholePhoto) {
+  TempDir dir;
+  WriteBytes(dir / "layer.png", EncodePng(MakePng(30, 200, kRgb, 8)));
+  WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
+  const std::vector<LayerSource> layers = {{dir / "layer.png"}};
+  {
+    StoppingPlatform platform;
+    platform.rowsBeforeStop = 5;
+    const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform);
+    const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, dir / "out.bmp",
+                                          platform, {.stop = &platform.stop, .progress = {}});
+    EXPECT_EQ(outcome.status.fault, Fault::Stopped);
+    EXPECT_EQ(platform.rowsGiven, 5);
+    EXPECT_EQ(ReadBytes(dir / "out.bmp"), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"layer.png", "out.bmp"}));
+  }
+  {
+    StoppingPlatform platform;
+    platform.rowsBeforeStop = 5;
+    PreviewComposer composer({10, 10}, platform);
+    PreviewPicture picture;
+    EXPECT_TRUE(composer.ComposeSampled(layers, picture, platform.stop).status.ok());
+    EXPECT_EQ(platform.rowsGiven, 5);
+    EXPECT_TRUE(picture.pixels.empty());
   }
 }
 

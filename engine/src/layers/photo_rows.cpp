@@ -36,7 +36,7 @@ class PhotoRowDecoder final : public RowDecoder {
 
   Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
     if (!decoded_) {
-      decodeFault_ = DecodeIntoScratch();
+      decodeFault_ = DecodeIntoScratch(band.stop);
       decoded_ = true;
     }
     if (decodeFault_ != Fault::None) return decodeFault_;
@@ -61,8 +61,8 @@ class PhotoRowDecoder final : public RowDecoder {
     return std::uint64_t(start) * height_ * pixelBytes_;
   }
 
-  // The whole picture through the codec into the scratch file.
-  Fault DecodeIntoScratch() {
+  // The whole picture through the codec into the scratch file, unless `stop` becomes true.
+  Fault DecodeIntoScratch(const std::atomic<bool>* stop) {
     PhotoDecoder& photo = *layer_.photo;
     stored_ = photo.Header().size;
     scratch_ = layer_.platform ? layer_.platform->CreateScratchFile() : nullptr;
@@ -76,6 +76,7 @@ class PhotoRowDecoder final : public RowDecoder {
                                                   : width_ * pixelBytes_);
     std::size_t rowsGiven = 0;
     for (;;) {
+      if (stop && stop->load(std::memory_order_relaxed)) return Fault::Stopped;
       RowPlace place;
       switch (photo.NextRow(row.data(), place)) {
         case PhotoRow::Finished: return Fault::None;

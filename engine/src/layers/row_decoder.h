@@ -2,6 +2,7 @@
 // and an alpha byte a pixel for layers that carry alpha. One decoder per encoding.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@ struct BandRows {
   std::size_t stride = 0;
   std::uint8_t* alpha = nullptr;  // null for a layer without alpha
   std::uint8_t* stored = nullptr;
+  // When it becomes true, a decoding that takes long (a whole photo) ends with Stopped.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 class RowDecoder {
@@ -27,7 +30,8 @@ class RowDecoder {
   // Decodes `rows` rows of the picture from row `first`, counted from the bottom, into `band`.
   // Bands are asked for in order, bottom first, each once. Returns None; LayerDamaged when the
   // file cannot give the rows; for a photo, OutputOpenFailed or OutputWriteFailed when the
-  // scratch file its rows go through cannot be made or written.
+  // scratch file its rows go through cannot be made or written, Stopped when `band.stop` was
+  // seen true.
   virtual Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
 };
 

@@ -37,7 +37,7 @@ Fault SampleLayer(OpenLayer& file, Geometry size, Geometry grid, const std::atom
   std::vector<std::uint8_t> stored(StoredBandBytes(file.layout, 1));
   const std::unique_ptr<RowDecoder> decoder = MakeRowDecoder(file);
   const BandRows into{row.data(), stride, rowAlpha.empty() ? nullptr : rowAlpha.data(),
-                      stored.data()};
+                      stored.data(), &stop};
   std::size_t decodedRow = std::size_t(-1);
   for (std::size_t j = 0; j < std::size_t(grid.height); ++j) {
     if (stop) return Fault::Stopped;

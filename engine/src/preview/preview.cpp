@@ -108,8 +108,10 @@ Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
   if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   if (!HasPixels(size)) return {};
   PreviewScaler scaler(size, FittedSize(size, area_), stop);
+  // A photo decoded whole at the first band stops too.
+  const RunControl control{.stop = &stop, .progress = {}};
   const Outcome outcome =
-      ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors(), {});
+      ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors(), control);
   if (!outcome.status.ok()) return outcome;
   picture = scaler.Finish();
   return {};
