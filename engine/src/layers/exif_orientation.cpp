@@ -30,16 +30,13 @@ bool StandsAlone(std::uint8_t marker) { return (marker >= 0xD0 && marker <= 0xD7
 // The TIFF structure after "Exif\0\0": its byte order, then the first directory's entries.
 class TiffReader {
  public:
-  explicit TiffReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  explicit TiffReader(const std::vector<std::uint8_t>& bytes)
+      : bytes_(bytes), little_(bytes.size() >= 2 && bytes[0] == 'I' && bytes[1] == 'I') {}
 
   Orientation Read() const {
     if (bytes_.size() < 8) return kAsStored;
-    if (bytes_[0] == 'I' && bytes_[1] == 'I') {
-      little_ = true;
-    } else if (!(bytes_[0] == 'M' && bytes_[1] == 'M')) {
-      return kAsStored;
-    }
-    if (U16(2) != 42) return kAsStored;
+    const bool big = bytes_[0] == 'M' && bytes_[1] == 'M';
+    if ((!little_ && !big) || U16(2) != 42) return kAsStored;
     const std::uint64_t directory = U32(4);
     if (directory + 2 > bytes_.size()) return kAsStored;
     const unsigned entries = U16(std::size_t(directory));
@@ -65,7 +62,7 @@ class TiffReader {
   }
 
   const std::vector<std::uint8_t>& bytes_;
-  mutable bool little_ = false;
+  const bool little_;  // Intel's byte order, "II"; else Motorola's, "MM"
 };
 
 }  // namespace

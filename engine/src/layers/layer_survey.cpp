@@ -3,7 +3,6 @@
 #include "varnowel/layers/layer_survey.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,8 +12,6 @@
 namespace varnowel {
 
 namespace {
-
-enum class FileKind { Bmp, Photo, Unknown };
 
 struct Signature {
   std::vector<std::uint8_t> bytes;
