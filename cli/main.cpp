@@ -1,4 +1,4 @@
-// varnowel-compose: lays BMP layers onto a white canvas from the command line.
+// varnowel-compose: lays picture layers onto a white canvas from the command line.
 #include <cstdio>
 #include <string>
 #include <vector>

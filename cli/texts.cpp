@@ -12,12 +12,14 @@ constexpr std::string_view kProgram = "varnowel-compose";
 
 constexpr std::string_view kHelp =
     "Usage: varnowel-compose [-o FILE] [[-t N] [-g] LAYER]...\n"
-    "Lays BMP layers onto a white canvas, the first LAYER lowest, and writes the\n"
+    "Lays picture layers onto a white canvas, the first LAYER lowest, and writes the\n"
     "result as a 24-bit BMP file. Pure white pixels of a layer are see-through, and\n"
-    "a layer with alpha shows as much as its alpha says. Layers may be BMP files of\n"
-    "1, 2, 4, 8, 16, 24 or 32 bits per pixel, with palettes, bit masks, run lengths\n"
-    "(RLE4, RLE8) or the top row first, in any mix. All layers must have the same\n"
-    "width and height.\n"
+    "a layer with alpha shows as much as its alpha says. Layers may be BMP, PNG, JPEG\n"
+    "or GIF files, in any mix, told apart by their first bytes: BMPs of 1, 2, 4, 8,\n"
+    "16, 24 or 32 bits per pixel, with palettes, bit masks, run lengths (RLE4, RLE8)\n"
+    "or the top row first; PNGs of every kind; baseline and progressive JPEGs, gray\n"
+    "or colour, upright as their EXIF orientation says; a GIF's first frame. All\n"
+    "layers must have the same width and height.\n"
     "\n"
     "  -o, --output=FILE        write the result to FILE (default: fwrite.bmp in the\n"
     "                           current directory); at most once\n"
@@ -73,7 +75,11 @@ struct RefusalText {
 };
 
 constexpr RefusalText kRefusalTexts[] = {
-    {Refusal::NotBmp, "not a BMP file"},
+    {Refusal::UnknownFormat, "not a BMP, PNG, JPEG or GIF file"},
+    {Refusal::NoCodec, "a picture format this build has no decoder for"},
+    {Refusal::JpegColours, "a CMYK, YCCK or other JPEG whose colours are not gray or RGB"},
+    {Refusal::JpegCoding, "a JPEG coding that is not read (12 bits a sample, lossless)"},
+    {Refusal::NotBmp, "a BMP file too short for its headers"},
     {Refusal::UnknownHeader, "a BMP header of a size no BMP writer uses"},
     {Refusal::Planes, "a BMP with a plane count other than 1"},
     {Refusal::BitCount, "a BMP of a bit count other than 1, 2, 4, 8, 16, 24 or 32"},
@@ -91,7 +97,7 @@ std::string_view WhyText(Refusal refusal) {
   for (const RefusalText& entry : kRefusalTexts) {
     if (entry.refusal == refusal) return entry.text;
   }
-  return "a kind of BMP that is not read";
+  return "a kind of picture that is not read";
 }
 
 using Fields = std::initializer_list<std::pair<std::string_view, std::string_view>>;

@@ -117,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         layer.grayscale};
     fuzzLayer.bytes.assign(layer.bytes.begin(), layer.bytes.end());
     fuzzLayer.bytes.resize(fuzzLayer.bytes.size() + layer.holeBytes, 0);
+    // Photos have a fuzzer of their own, which knows what to expect of them.
+    if (IsPhoto(fuzzLayer.bytes)) return -1;  // not kept in the corpus
     fuzzLayer.reference = ReadReferenceLayer(fuzzLayer.bytes, kPixelLimit);
     if (TooSlow(fuzzLayer.reference.size)) return -1;  // not kept in the corpus
     WriteFile(fuzzLayer.source.path, layer.bytes, layer.holeBytes);

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ScratchFolder folder;
   const std::string path = folder / "layer.bmp";
   const std::span<const std::uint8_t> file{data, size};
+  if (IsPhoto(file)) return -1;  // the photo fuzzer's; not kept in this corpus
   WriteFile(path, file);
 
   // No pixels: the survey reads headers only, and this target stays fast.

@@ -270,6 +270,16 @@ bool WalkRunLengths(Bytes file, const Plan& plan, std::uint64_t width, std::uint
 
 }  // namespace
 
+bool IsPhoto(std::span<const std::uint8_t> file) {
+  const std::vector<std::vector<std::uint8_t>> signatures = {
+      {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, {0xFF, 0xD8, 0xFF},
+      {'G', 'I', 'F', '8', '7', 'a'}, {'G', 'I', 'F', '8', '9', 'a'}};
+  return std::any_of(signatures.begin(), signatures.end(), [&](const auto& signature) {
+    return file.size() >= signature.size() &&
+           std::equal(signature.begin(), signature.end(), file.begin());
+  });
+}
+
 bool ReferenceLayer::MayRefuse(Refusal why) const {
   return std::find(refusals.begin(), refusals.end(), why) != refusals.end();
 }
@@ -277,7 +287,11 @@ bool ReferenceLayer::MayRefuse(Refusal why) const {
 ReferenceLayer ReadReferenceLayer(Bytes file, std::uint64_t pixelLimit) {
   ReferenceLayer layer;
   std::vector<Refusal>& refusals = layer.refusals;
-  if (file.size() < 18 || file[0] != 'B' || file[1] != 'M') {
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+    refusals.push_back(Refusal::UnknownFormat);
+    return layer;
+  }
+  if (file.size() < 18) {
     refusals.push_back(Refusal::NotBmp);
     return layer;
   }

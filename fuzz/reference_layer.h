@@ -40,4 +40,8 @@ struct ReferenceLayer {
 // `pixelLimit` of them.
 ReferenceLayer ReadReferenceLayer(std::span<const std::uint8_t> file, std::uint64_t pixelLimit);
 
+// Whether `file` starts as a PNG, JPEG or GIF does: a photo, which the photo fuzzer checks, not
+// this reference.
+bool IsPhoto(std::span<const std::uint8_t> file);
+
 }  // namespace varnowel::fuzz

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "native_platform.h"
+#include "posix/photo_codecs.h"
+#include "posix/scratch_file.h"
 
 namespace varnowel {
 
@@ -163,12 +165,18 @@ std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& ta
   return std::make_unique<PosixWritableFile>(fd, path, target);
 }
 
-// No codec yet: photos are refused as files of another kind.
-std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat, ReadableFile&) {
+std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat format, ReadableFile& file) {
+  switch (format) {
+    case PhotoFormat::Png: return OpenPngDecoder(file);
+    case PhotoFormat::Jpeg: return OpenJpegDecoder(file);
+    case PhotoFormat::Gif: return OpenGifDecoder(file);
+  }
   return nullptr;
 }
 
-std::unique_ptr<ScratchFile> NativePlatform::CreateScratchFile() { return nullptr; }
+std::unique_ptr<ScratchFile> NativePlatform::CreateScratchFile() {
+  return CreatePosixScratchFile();
+}
 
 unsigned NativePlatform::UsableProcessors() {
 #if defined(__linux__)

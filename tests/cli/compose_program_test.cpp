@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bmp_fixture.h"
+#include "jpeg_tools.h"
+#include "photo_fixture.h"
 #include "program_run.h"
 
 namespace varnowel::test {
@@ -325,7 +327,8 @@ const FileFaultCase kFileFaultCases[] = {
     {"OtherSizeAfterDamage", {"cut.bmp", "wide.bmp"},
      "layers differ in size: cut.bmp is 3 x 2, wide.bmp is 4 x 2"},
     // Each reason a layer is not supported.
-    {"ShortFile", {"a.bmp", "short.bmp"}, "short.bmp: not supported: not a BMP file"},
+    {"ShortFile", {"a.bmp", "short.bmp"},
+     "short.bmp: not supported: a BMP file too short for its headers"},
     {"HeaderOf100Bytes", {"header100.bmp"},
      "header100.bmp: not supported: a BMP header of a size no BMP writer uses"},
     {"TwoPlanes", {"a.bmp", "planes.bmp"},
@@ -434,6 +437,71 @@ TEST_P(FileFaultTest, ExitsWithStatus1AndKeepsTheEarlierResult) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileFaultTest, testing::ValuesIn(kFileFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Photos beside BMPs. The Windows build reads photos through the system's codecs, which it does
+// not have yet: run through a launcher (Wine), these tests are skipped.
+class PhotoProgramTest : public ComposeProgramTest {
+ protected:
+  void SetUp() override {
+    if (std::getenv("VARNOWEL_COMPOSE_LAUNCHER"))
+      GTEST_SKIP() << "the Windows build has no photo codecs yet";
+  }
+};
+
+// A 4 x 3 picture whose every pixel differs.
+Picture Varied() {
+  Picture picture(4, 3);
+  for (std::int32_t row = 0; row < 3; ++row) {
+    for (std::int32_t x = 0; x < 4; ++x)
+      picture.at(x, row) = {std::uint8_t(60 * x), std::uint8_t(90 * row), std::uint8_t(200 - x)};
+  }
+  return picture;
+}
+
+TEST_F(PhotoProgramTest, ComposesABmpAJpegAndAPngInOneRun) {
+  WriteLayer("lowest.bmp", Picture(4, 3, kBlue));
+  const Bytes jpeg = MakeJpeg(Varied(), "-quality 90");
+  ASSERT_FALSE(jpeg.empty());
+  WriteBytes(InWork("middle.jpg"), jpeg);
+  // The PNG is see-through but for its top left pixel, opaque red.
+  PngPicture png{.width = 4, .height = 3, .colourType = kRgba};
+  png.samples.assign(4 * 3 * 4, 0);
+  png.samples[0] = 255;
+  png.samples[3] = 255;
+  WriteBytes(InWork("top.png"), EncodePng(png));
+
+  const RunResult result = Run({"lowest.bmp", "middle.jpg", "top.png"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "wrote fwrite.bmp\n");
+  Picture expected = DjpegPicture(jpeg);
+  expected.at(0, 2) = kRed;
+  EXPECT_EQ(ReadPicture("fwrite.bmp"), expected);
+}
+
+TEST_F(PhotoProgramTest, DamagedPngKeepsTheEarlierResult) {
+  WriteLayer("a.bmp", Picture(4, 3, kBlue));
+  PngPicture png{.width = 4, .height = 3, .colourType = kRgb};
+  png.samples.assign(4 * 3 * 3, 90);
+  const Bytes whole = EncodePng(png);
+  WriteBytes(InWork("cut.png"), Bytes(whole.begin(), whole.end() - 20));
+  const std::vector<std::uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  WriteBytes(InWork("fwrite.bmp"), earlier);
+  const std::set<std::string> filesBefore = NamesIn(work_.path());
+
+  const RunResult result = Run({"a.bmp", "cut.png"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "varnowel-compose: cut.png: the file is damaged or cut short\n");
+  EXPECT_EQ(ReadBytes(InWork("fwrite.bmp")), earlier);
+  EXPECT_EQ(NamesIn(work_.path()), filesBefore);
+}
+
+TEST_F(ComposeProgramTest, FileOfAnotherKindIsNotSupported) {
+  WriteBytes(InWork("notes.bmp"), {'h', 'e', 'l', 'l', 'o'});
+  const RunResult result = Run({"notes.bmp"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err,
+            "varnowel-compose: notes.bmp: not supported: not a BMP, PNG, JPEG or GIF file\n");
+}
 
 }  // namespace
 }  // namespace varnowel::test

@@ -1,5 +1,6 @@
-// Layers cut short, which a run reports as damaged, and run-length streams that stray past their
-// picture, which it still composes, each stray pixel kept within bounds.
+// Layers cut short or damaged, which a run reports as damaged (BMPs, and PNG, JPEG and GIF files
+// whose codec finds them so), and run-length streams that stray past their picture, which it
+// still composes, each stray pixel kept within bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "engine_helpers.h"
+#include "jpeg_tools.h"
+#include "photo_fixture.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/layers/layer_survey.h"
@@ -56,9 +59,102 @@ std::vector<std::uint8_t> TallStreamWithoutItsTopRow() {
   return AssembleBmp(RunLengths(8, stream, 50000));
 }
 
+// ---- Photos ----
+
+// A 5 x 4 RGB picture of 8 bits.
+PngPicture SmallPng() {
+  PngPicture png{.width = 5, .height = 4};
+  for (int i = 0; i < 5 * 4 * 3; ++i) png.samples.push_back(std::uint16_t(i * 13 % 256));
+  return png;
+}
+
+// SmallPng's chunks changed by `change`, each with its right CRC.
+Bytes PngWith(const std::function<void(std::vector<PngChunk>&)>& change,
+              PngPicture png = SmallPng()) {
+  std::vector<PngChunk> chunks = PngChunks(png);
+  change(chunks);
+  return AssemblePng(chunks);
+}
+
+PngChunk& ChunkOf(std::vector<PngChunk>& chunks, const std::string& type) {
+  return *std::find_if(chunks.begin(), chunks.end(),
+                       [&](const PngChunk& chunk) { return chunk.type == type; });
+}
+
+// Where SmallPng's IDAT data starts: the signature, IHDR of 13 bytes, the IDAT's length and
+// type.
+constexpr std::size_t kIdatData = 8 + (12 + 13) + 8;
+
+// SmallPng with the CRC of its IDAT chunk wrong.
+Bytes PngWithWrongIdatCrc() {
+  Bytes bytes = EncodePng(SmallPng());
+  const std::size_t idatLength = PngChunks(SmallPng())[1].data.size();
+  bytes[kIdatData + idatLength] ^= 0x01;
+  return bytes;
+}
+
+Bytes Interlaced() {
+  PngPicture png = SmallPng();
+  png.interlaced = true;
+  return EncodePng(png);
+}
+
+// A 32 x 32 baseline JPEG, made by cjpeg as the test runs.
+Bytes BaselineJpeg() {
+  Picture picture(32, 32);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = {std::uint8_t(i * 7), std::uint8_t(i * 3), std::uint8_t(255 - i)};
+  return MakeJpeg(picture, "-sample 2x2");
+}
+
+Bytes JpegCutInItsScan() {
+  const Bytes jpeg = BaselineJpeg();
+  return Cut(jpeg, jpeg.size() * 2 / 3);
+}
+
+// Bytes that belong to no marker, after the JFIF segment that follows SOI.
+Bytes JpegWithGarbageBetweenMarkers() {
+  Bytes jpeg = BaselineJpeg();
+  const std::size_t afterApp0 = 4 + std::size_t(jpeg[4] << 8 | jpeg[5]);
+  jpeg.insert(jpeg.begin() + std::ptrdiff_t(afterApp0), {'j', 'u', 'n', 'k'});
+  return jpeg;
+}
+
+// The scan's data replaced by ones (0xFF 0x00 is a 0xFF data byte): no Huffman code is all ones.
+Bytes JpegWithCorruptScan() {
+  Bytes jpeg = BaselineJpeg();
+  std::size_t scan = 2;
+  while (scan + 4 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+    scan += 2 + std::size_t(jpeg[scan + 2] << 8 | jpeg[scan + 3]);
+  scan += 2 + std::size_t(jpeg[scan + 2] << 8 | jpeg[scan + 3]);
+  for (std::size_t i = scan; i + 3 < jpeg.size(); i += 2) {
+    jpeg[i] = 0xFF;
+    jpeg[i + 1] = 0x00;
+  }
+  return jpeg;
+}
+
+GifPicture SmallGif() {
+  GifPicture gif{.width = 6, .height = 5,
+                 .globalPalette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255},
+                 .frameWidth = 6, .frameHeight = 5, .indices = Bytes(30, 2)};
+  for (std::size_t i = 0; i < gif.indices.size(); ++i) gif.indices[i] = std::uint8_t(i % 4);
+  return gif;
+}
+
+// A layer file's bytes: given, or made when the test runs (by cjpeg).
+struct LayerFile {
+  LayerFile(std::vector<std::uint8_t> given) : bytes(std::move(given)) {}
+  LayerFile(std::vector<std::uint8_t> (*maker)()) : make(maker) {}
+  std::vector<std::uint8_t> Contents() const { return make ? make() : bytes; }
+
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> (*make)() = nullptr;
+};
+
 struct DamagedCase {
   const char* name;
-  std::vector<std::uint8_t> bytes;
+  LayerFile file;
   bool foundBySurvey;  // the survey tells; else only decoding the rows does
   Geometry size{3, 2};
 };
@@ -149,6 +245,51 @@ const DamagedCase kDamagedCases[] = {
     // Three indices take two bytes; the second is missing.
     {"Rle4StreamCutInALiteral", AssembleBmp(RunLengths(4, {3, 0x01, 0, 0, 0, 3, 0x12})), false},
     {"TallStreamWithoutItsTopRow", TallStreamWithoutItsTopRow(), false, {3, 50000}},
+
+    // PNG: a chunk's CRC or the zlib stream wrong, the file cut in its pixel data or without
+    // its last chunk; IDAT missing, or a chunk longer than the file.
+    {"PngWithWrongIdatCrc", PngWithWrongIdatCrc(), false, {5, 4}},
+    {"PngWithWrongChunkCrcBeforeIdat",
+     [] {
+       Bytes bytes = PngWith([](auto& chunks) {
+         chunks.insert(chunks.begin() + 1, {"tEXt", {'a', 0, 'b'}});
+       });
+       bytes[8 + 25 + 8 + 3] ^= 0x01;  // after the signature, IHDR, tEXt's length, type, data
+       return bytes;
+     }(),
+     true, {5, 4}},
+    {"PngWithABrokenStoredBlock",
+     PngWith([](auto& chunks) { ChunkOf(chunks, "IDAT").data[5] ^= 0xFF; }), false, {5, 4}},
+    {"PngWithAWrongAdler32",
+     PngWith([](auto& chunks) { ChunkOf(chunks, "IDAT").data.back() ^= 0x01; }), false, {5, 4}},
+    {"PngCutInsideIdat", Cut(EncodePng(SmallPng()), kIdatData + 20), false, {5, 4}},
+    {"InterlacedPngCutInsideIdat", Cut(Interlaced(), kIdatData + 30), false, {5, 4}},
+    {"PngWithoutIend", CutLast(EncodePng(SmallPng()), 12), false, {5, 4}},
+    {"PngWithoutIdat", PngWith([](auto& chunks) { chunks.erase(chunks.begin() + 1); }), true,
+     {5, 4}},
+    {"PngWithAChunkLongerThanTheFile",
+     [] {
+       Bytes bytes = PngWith([](auto& chunks) {
+         chunks.insert(chunks.begin() + 1, {"tEXt", {'a', 0, 'b'}});
+       });
+       bytes[8 + 25 + 0] = 0x7F;  // the tEXt chunk's length: 2 GiB
+       return bytes;
+     }(),
+     true, {5, 4}},
+
+    // JPEG: cut short in its scan, codes that do not decode, bytes between markers.
+    {"JpegCutInItsScan", JpegCutInItsScan, false, {32, 32}},
+    {"JpegWithACorruptScan", JpegWithCorruptScan, false, {32, 32}},
+    {"JpegWithGarbageBetweenMarkers", JpegWithGarbageBetweenMarkers, true, {32, 32}},
+
+    // GIF: cut in the pixel codes, or without a frame.
+    {"GifCutInItsCodes", CutLast(EncodeGif(SmallGif()), 8), false, {6, 5}},
+    {"GifWithoutAFrame", [] {
+       Bytes bytes = Cut(EncodeGif(SmallGif()), 13 + 12);  // the headers and the palette
+       bytes.push_back(0x3B);
+       return bytes;
+     }(),
+     true, {6, 5}},
 };
 
 // The result of an earlier run, which a failed run leaves as it was.
@@ -170,7 +311,7 @@ TEST_P(DamagedLayers, MessageAndEarlierResultKept) {
       const std::string name = "good" + std::to_string(i) + ".bmp";
       EnableLayer(job, i, WriteLayer(dir, name, Picture(c.size.width, c.size.height, kBlue)));
     }
-    WriteBytes(dir / "damaged.bmp", c.bytes);
+    WriteBytes(dir / "damaged.bmp", c.file.Contents());
     EnableLayer(job, culprit, dir / "damaged.bmp");
     const std::string result = dir / "fwrite.bmp";
     WriteBytes(result, EarlierResult());

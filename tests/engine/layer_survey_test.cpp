@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     Refused, Survey,
     ::testing::Values(
         SurveyCase{"NotBM", Layer({.signature = {'P', 'K'}}), Fault::LayerUnsupported,
-                   Refusal::NotBmp, 24, kNoSize},
+                   Refusal::UnknownFormat, 24, kNoSize},
         SurveyCase{"HeaderCutShort", Start(Fields(32, {}, 124, 0), 14 + 60),
                    Fault::LayerUnsupported, Refusal::NotBmp, 32, kNoSize},
         SurveyCase{"NoBitCountField", Layer({.cutBytes = 24 + 26}), Fault::LayerUnsupported,

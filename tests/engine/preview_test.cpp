@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine_helpers.h"
+#include "jpeg_tools.h"
 #include "native_platform.h"
+#include "photo_fixture.h"
 #include "varnowel/run/composition.h"
 #include "varnowel/preview/preview.h"
 
@@ -21,7 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // How a test layer file stores its picture.
-enum class Kind { Rgb24, Palette8, Alpha32, TopDown24, Rle8 };
+enum class Kind { Rgb24, Palette8, Alpha32, TopDown24, Rle8, PngAlpha, Gif, JpegTurned };
 
 std::size_t Stride(std::size_t bytesPerRow) { return (bytesPerRow + 3) / 4 * 4; }
 
@@ -103,7 +105,50 @@ Bytes RleStream(int width, int height, int seed) {
   return out;
 }
 
+// Photos: a PNG with alpha, an interlaced GIF whose index 3 is see-through, a JPEG stored
+// sideways with an EXIF orientation that turns it upright.
+Bytes PhotoBytes(Kind kind, int width, int height, int seed) {
+  switch (kind) {
+    case Kind::PngAlpha: {
+      PngPicture png{.width = std::uint32_t(width), .height = std::uint32_t(height),
+                     .colourType = kRgba};
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const Pixel p = Shade(x, height - 1 - y, seed);
+          png.samples.insert(png.samples.end(),
+                             {p.red, p.green, p.blue, AlphaAt(x, height - 1 - y, seed)});
+        }
+      }
+      return EncodePng(png);
+    }
+    case Kind::Gif: {
+      GifPicture gif{.width = std::uint16_t(width), .height = std::uint16_t(height),
+                     .frameWidth = std::uint16_t(width), .frameHeight = std::uint16_t(height),
+                     .interlaced = true, .transparent = 3};
+      const Bytes palette = Palette();
+      for (int i = 0; i < 256; ++i) {
+        gif.globalPalette.insert(gif.globalPalette.end(),
+                                 {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]});
+      }
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) gif.indices.push_back(IndexAt(x, height - 1 - y, seed));
+      }
+      return EncodeGif(gif);
+    }
+    default: {
+      // Stored height x width; orientation 6 turns it clockwise to width x height.
+      Picture stored(height, width);
+      for (int y = 0; y < width; ++y) {
+        for (int x = 0; x < height; ++x) stored.at(x, y) = Shade(x, y, seed);
+      }
+      return WithExifOrientation(MakeJpeg(stored, "-sample 2x2"), 6);
+    }
+  }
+}
+
 Bytes LayerBytes(Kind kind, int width, int height, int seed) {
+  if (kind == Kind::PngAlpha || kind == Kind::Gif || kind == Kind::JpegTurned)
+    return PhotoBytes(kind, width, height, seed);
   RawBmp raw{.width = width, .height = height};
   const std::size_t w = std::size_t(width);
   switch (kind) {
@@ -154,6 +199,8 @@ Bytes LayerBytes(Kind kind, int width, int height, int seed) {
       raw.compression = 1;
       raw.palette = Palette();
       raw.pixels = RleStream(width, height, seed);
+      break;
+    default:
       break;
   }
   return AssembleBmp(raw);
@@ -344,6 +391,8 @@ const LayersCase kLayerSets[] = {
     {"TopDownRleAlpha", {{Kind::TopDown24, 30, true}, {Kind::Rle8}, {Kind::Alpha32}}},
     {"AlphaLowestGrayed", {{Kind::Alpha32, 0, true}, {Kind::Palette8, 30}, {Kind::TopDown24}}},
     {"RleLowestUnderRgb", {{Kind::Rle8, 30}, {Kind::Rgb24, 0, true}, {Kind::Palette8, 100, true}}},
+    {"PhotosOverRgb", {{Kind::Rgb24}, {Kind::JpegTurned, 30}, {Kind::PngAlpha, 0, true}}},
+    {"GifLowestUnderPng", {{Kind::Gif, 0, true}, {Kind::PngAlpha, 50}}},
 };
 
 class SampledWhole : public ::testing::TestWithParam<LayersCase> {

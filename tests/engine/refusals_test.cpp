@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine_helpers.h"
+#include "photo_fixture.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/run/composition.h"
@@ -102,6 +103,29 @@ LayerMaker PixelsAt(std::uint32_t offset) {
   };
 }
 
+// A PNG whose header declares `width` x `height` RGB pixels, with one IDAT of a few bytes.
+std::vector<std::uint8_t> PngDeclaring(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> header;
+  for (const std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(std::uint8_t(value >> shift));
+  }
+  header.insert(header.end(), {8, kRgb, 0, 0, 0});
+  return AssemblePng({{"IHDR", header}, {"IDAT", ZlibStored({0, 1, 2, 3})}, {"IEND", {}}});
+}
+
+// A JPEG's markers up to its scan: SOI, a frame header of `marker` (SOF0 baseline, SOF1
+// extended, SOF3 lossless) with `precision` bits and `components` components, SOS.
+std::vector<std::uint8_t> JpegHeaders(std::uint8_t marker, std::uint8_t precision,
+                                      std::uint8_t components) {
+  std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, marker, 0, std::uint8_t(8 + 3 * components),
+                                     precision, 0, 2, 0, 3, components};
+  for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0x11, 0});
+  bytes.insert(bytes.end(), {0xFF, 0xDA, 0, std::uint8_t(6 + 2 * components), components});
+  for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0});
+  bytes.insert(bytes.end(), {0, 63, 0, 0x12, 0x34, 0xFF, 0xD9});
+  return bytes;
+}
+
 LayerMaker Missing() {
   return [](const TempDir& dir, const std::string& name) { return dir / name; };
 }
@@ -187,13 +211,14 @@ const LayerCase kLayerCases[] = {
     {"Missing", {Good(), Missing()}, {3, 2}, 1, kLayerNotFound},
     {"Directory", {Folder()}, {3, 2}, 0, kLayerNotFound},
 
-    {"EmptyFile", {Bytes({})}, {3, 2}, 0, Unsupported(Refusal::NotBmp)},
+    {"EmptyFile", {Bytes({})}, {3, 2}, 0, Unsupported(Refusal::UnknownFormat)},
     {"TooShortForASize", {Bytes({'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8})}, {3, 2}, 0,
      Unsupported(Refusal::NotBmp)},
     // 40 bytes: the file ends 26 bytes into its 40-byte information header.
     {"HeaderCutShort", {Good(), Variant({.cutBytes = 24 + 14})}, {3, 2}, 1,
      Unsupported(Refusal::NotBmp)},
-    {"NotBM", {Variant({.signature = {'B', 'A'}})}, {3, 2}, 0, Unsupported(Refusal::NotBmp)},
+    {"NotBM", {Variant({.signature = {'B', 'A'}})}, {3, 2}, 0,
+     Unsupported(Refusal::UnknownFormat)},
 
     // Information headers of sizes between the ones BMP writers use; OS/2 2.x takes 16 to 64.
     {"HeaderOf13Bytes", {Raw(Rgb24(13))}, {3, 2}, 0, Unsupported(Refusal::UnknownHeader)},
@@ -294,6 +319,29 @@ const LayerCase kLayerCases[] = {
      {3, 2}, 0, Unsupported(Refusal::Inconsistent)},
 
     {"TooLarge", {Declared(30000, 50000, kHuge)}, {30000, 50000}, 0, kPictureTooLarge},
+
+    // Photos: a kind told by its first bytes only, header damage, codings and colours that are
+    // not read, and a tiny file declaring a picture too large, refused before it is decoded.
+    {"JpegWithGarbageRightAfterSoi", {Bytes({0xFF, 0xD8, 'j', 'u', 'n', 'k', 0xFF, 0xD9})},
+     {3, 2}, 0, Unsupported(Refusal::UnknownFormat)},
+    {"PngHeaderWithAWrongCrc",
+     {[](const TempDir& dir, const std::string& name) {
+       std::vector<std::uint8_t> bytes = PngDeclaring(3, 2);
+       bytes[8 + 8 + 13] ^= 0x01;
+       WriteBytes(dir / name, bytes);
+       return dir / name;
+     }},
+     {3, 2}, 0, kLayerDamaged},
+    {"CmykJpeg", {Good(), Bytes(JpegHeaders(0xC0, 8, 4))}, {3, 2}, 1,
+     Unsupported(Refusal::JpegColours)},
+    {"TwelveBitJpeg", {Bytes(JpegHeaders(0xC1, 12, 3))}, {3, 2}, 0,
+     Unsupported(Refusal::JpegCoding)},
+    {"LosslessJpeg", {Bytes(JpegHeaders(0xC3, 8, 3))}, {3, 2}, 0,
+     Unsupported(Refusal::JpegCoding)},
+    {"PngDeclaringAHugePicture", {Bytes(PngDeclaring(100000, 100000))}, {100000, 100000}, 0,
+     kPictureTooLarge},
+    {"PngDeclaringAHugePictureBesideSmall", {Good(), Bytes(PngDeclaring(100000, 100000))},
+     {3, 2}, 1, kLayersDiffer},
 
     // Several faults in one run: the first of a layer that does not open, a layer not
     // supported, sizes that differ, a damaged layer and a picture too large is told. A kind

@@ -57,14 +57,29 @@ enum class PhotoFormat { Png, Jpeg, Gif };
 struct PhotoHeader {
   Fault fault = Fault::None;  // None, LayerUnsupported (why in `refusal`) or LayerDamaged
   Refusal refusal = Refusal::None;
-  Geometry size;              // as the picture is shown: after a turn its orientation asks for
+  Geometry size;  // as stored, once read (also of a file then found damaged); the engine turns
+                  // a JPEG as its EXIF orientation asks
   std::int32_t bitCount = 0;  // bits a pixel as stored: PNG RGBA of 8 bits 32, JPEG colour 24,
                               // JPEG gray 8, GIF 8
   bool hasAlpha = false;      // a pixel may be less than opaque
   // The rows come top row first in one pass, with memory that follows the width; otherwise the
-  // codec holds more (an interlaced or progressive picture, a turned one, a codec that decodes
-  // the whole picture at once).
+  // codec holds more (a progressive picture, a codec that decodes the whole picture at once) or
+  // gives rows out of order (an interlaced one).
   bool inOrder = false;
+};
+
+// Where a row that a decoder gave belongs: its row of the picture as stored, counted from the
+// top, and which of its pixels it holds: `firstColumn`, then every `columnStep`th after it.
+struct RowPlace {
+  std::uint32_t row = 0;
+  std::uint32_t firstColumn = 0;
+  std::uint32_t columnStep = 1;
+};
+
+enum class PhotoRow {
+  Decoded,   // a row, or part of one, was decoded
+  Finished,  // every row was given before, and the file ends as it should
+  Damaged,   // the file turned out damaged or cut short; nothing is decoded after that
 };
 
 // A platform codec's decoder of one photo.
@@ -72,10 +87,12 @@ class PhotoDecoder {
  public:
   virtual ~PhotoDecoder() = default;
   virtual const PhotoHeader& Header() const = 0;
-  // Decodes the next `rows` rows, top row first, into `bgra`: four bytes a pixel (blue, green,
-  // red and a straight alpha), Header().size.width pixels a row, rows one after another. False
-  // when the file turns out damaged; no row is decoded after that.
-  virtual bool NextRows(std::uint8_t* bgra, std::size_t rows) = 0;
+  // Decodes the next row the codec gives into `bgra`, Header().size.width pixels of four bytes
+  // (blue, green, red and a straight alpha), and tells in `place` where it belongs. Most
+  // pictures give their rows in order, top row first, each whole; an interlaced one gives rows
+  // out of order, or a share of a row's pixels at a time, at their own places in `bgra` (the
+  // others left as they are). Every pixel is given once before Finished.
+  virtual PhotoRow NextRow(std::uint8_t* bgra, RowPlace& place) = 0;
 };
 
 // A nameless file for rows that a run or a preview cannot read in the order it needs them: gone
@@ -109,9 +126,10 @@ class Platform {
   // file (or the target, where it is a device or pipe, does not open).
   virtual std::unique_ptr<WritableFile> CreateOutput(const std::string& target) = 0;
 
-  // A decoder of the photo `file` holds (read from its start) in `format`, its headers read; or
-  // nothing where this platform has no codec for it. The decoder reads `file`, which must
-  // outlive it. A decoder may be made on one thread and decode on another, one at a time.
+  // A decoder of the photo `file` holds in `format`, its headers read from the file's start; or
+  // nothing where this platform has no codec for it. The decoder is then the file's only
+  // reader, and the file must outlive it. A decoder may be made on one thread and decode on
+  // another, one at a time.
   virtual std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) = 0;
 
   // A new scratch file, or nothing when none can be made.

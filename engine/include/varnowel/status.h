@@ -9,19 +9,23 @@ namespace varnowel {
 enum class Fault {
   None,
   LayerNotFound,       // a layer file does not open
-  LayerUnsupported,    // not a BMP, or a kind of BMP that cannot be read (see Refusal)
+  LayerUnsupported,    // not a picture file of a kind that can be read (see Refusal)
   LayerDamaged,        // cut short in its masks, palette or pixels, or pixels that do not decode
   SizesDiffer,         // layers of different width or height
   TooLarge,            // the picture does not fit a BMP file or memory
-  OutputOpenFailed,    // the output file cannot be created
-  OutputWriteFailed,   // writing or closing the output failed
+  OutputOpenFailed,    // the output file, or a scratch file of a photo's rows, cannot be made
+  OutputWriteFailed,   // writing or closing the output, or writing such a scratch file, failed
   Stopped,             // the run was asked to stop; nothing is told of it
 };
 
 // Why a layer file that opens is not read (Fault::LayerUnsupported).
 enum class Refusal {
   None,
-  NotBmp,          // no "BM", or too short for its headers
+  UnknownFormat,   // no BMP, PNG, JPEG or GIF: the file starts otherwise
+  NoCodec,         // a PNG, JPEG or GIF where the platform has no codec for it
+  JpegColours,     // a JPEG in CMYK, YCCK or other colours than gray, YCbCr and RGB
+  JpegCoding,      // a JPEG coding the codec does not decode (12 bits a sample, lossless)
+  NotBmp,          // "BM", but too short for its headers
   UnknownHeader,   // an information header of a size no BMP writer uses
   Planes,          // a plane count other than 1
   BitCount,        // a bit count no BMP has, or 64

@@ -13,6 +13,16 @@ struct OpenLayer {
   std::string path;
   std::unique_ptr<ReadableFile> file;  // null once the run that read it has ended
   LayerLayout layout;
+  // A photo: the codec's decoder, which reads `file`, and the platform that makes the scratch
+  // file its rows go through.
+  std::unique_ptr<PhotoDecoder> photo;
+  Platform* platform = nullptr;
+
+  // Ends the reading: the decoder first, as it reads the file.
+  void Close() {
+    photo.reset();
+    file.reset();
+  }
 };
 
 // Reads exactly `count` bytes; false when the file ends or fails first.

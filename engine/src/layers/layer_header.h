@@ -18,7 +18,14 @@ enum class PixelEncoding {
   Masks,    // 16 or 32 bits a pixel, each channel a run of bits
   Rle8,     // run lengths of 8-bit palette indices
   Rle4,     // run lengths of 4-bit palette indices
+  Photo,    // a PNG, JPEG or GIF, decoded by the platform's codec
 };
+
+// How a photo's stored rows turn into the picture shown: its EXIF orientation, 1 (as stored)
+// to 8. Orientations 5 to 8 swap width and height.
+using Orientation = int;
+inline constexpr Orientation kAsStored = 1;
+inline bool SwapsSides(Orientation orientation) { return orientation >= 5; }
 
 struct Colour {
   std::uint8_t blue = 0, green = 0, red = 0;
@@ -41,8 +48,15 @@ struct LayerLayout {
   std::array<Colour, kPaletteSize> palette{};
   // Masks encoding: the bits of each channel; the alpha mask is 0 when pixels carry no alpha.
   std::array<std::uint32_t, kMaskCount> masks{};
+  // Photo encoding: whether pixels may be less than opaque, and how the stored picture turns
+  // into this one (width and height are the turned picture's).
+  bool photoAlpha = false;
+  Orientation orientation = kAsStored;
 
-  bool HasAlpha() const { return encoding == PixelEncoding::Masks && masks[kAlphaMask] != 0; }
+  bool HasAlpha() const {
+    return encoding == PixelEncoding::Masks ? masks[kAlphaMask] != 0
+                                            : encoding == PixelEncoding::Photo && photoAlpha;
+  }
   // Bytes of one stored row of an uncompressed encoding.
   std::uint64_t StoredStride() const { return bmp::StoredRowStride(width, bitCount); }
 };

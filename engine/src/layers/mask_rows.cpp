@@ -57,8 +57,8 @@ class MaskDecoder final : public RowDecoder {
                 (masks[kAlphaMask] == 0 || masks[kAlphaMask] == 0xFF000000);
   }
 
-  bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
-    if (!ReadStoredRows(layer_, first, rows, band.stored)) return false;
+  Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
+    if (!ReadStoredRows(layer_, first, rows, band.stored)) return Fault::LayerDamaged;
     const std::size_t width = std::size_t(layer_.layout.width);
     for (std::size_t r = 0; r < rows; ++r) {
       const std::uint8_t* in = StoredRow(layer_.layout, band.stored, rows, r);
@@ -72,7 +72,7 @@ class MaskDecoder final : public RowDecoder {
         Decode<4>(in, out, alpha, width);
       }
     }
-    return true;
+    return Fault::None;
   }
 
  private:

@@ -19,8 +19,8 @@ class PaletteDecoder final : public RowDecoder {
     }
   }
 
-  bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
-    if (!ReadStoredRows(layer_, first, rows, band.stored)) return false;
+  Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
+    if (!ReadStoredRows(layer_, first, rows, band.stored)) return Fault::LayerDamaged;
     for (std::size_t r = 0; r < rows; ++r) {
       const std::uint8_t* in = StoredRow(layer_.layout, band.stored, rows, r);
       std::uint8_t* out = band.pixels + r * band.stride;
@@ -30,7 +30,7 @@ class PaletteDecoder final : public RowDecoder {
         ExpandBits(in, out);
       }
     }
-    return true;
+    return Fault::None;
   }
 
  private:

@@ -30,7 +30,7 @@ class RunLengthDecoder final : public RowDecoder {
   // pixels of a run or literal past the row's end are dropped. A delta or end of line that
   // moves past the top, or the end of the picture, leaves the rest see-through; the stream
   // ending before that is a damaged file.
-  bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
+  Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) override {
     band_ = &band;
     first_ = first;
     end_ = first + rows;
@@ -38,13 +38,13 @@ class RunLengthDecoder final : public RowDecoder {
       std::memset(band.pixels + r * band.stride, 0xFF, std::size_t(3 * width_));
     }
     if (!started_) {
-      if (!layer_.file->Seek(layer_.layout.pixelOffset)) return false;
+      if (!layer_.file->Seek(layer_.layout.pixelOffset)) return Fault::LayerDamaged;
       started_ = true;
     }
     while (!ended_ && y_ < end_) {
-      if (!DecodeCode()) return false;
+      if (!DecodeCode()) return Fault::LayerDamaged;
     }
-    return true;
+    return Fault::None;
   }
 
  private:

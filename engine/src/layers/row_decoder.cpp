@@ -10,11 +10,13 @@ std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer) {
     case PixelEncoding::Masks: return MakeMaskDecoder(layer);
     case PixelEncoding::Rle8:
     case PixelEncoding::Rle4: return MakeRunLengthDecoder(layer);
+    case PixelEncoding::Photo: return MakePhotoDecoder(layer);
   }
   return nullptr;
 }
 
 std::size_t StoredBandBytes(const LayerLayout& layout, std::size_t rows) {
+  if (layout.encoding == PixelEncoding::Photo) return rows * PhotoRowBytes(layout);
   const bool expanded =
       layout.encoding == PixelEncoding::Palette || layout.encoding == PixelEncoding::Masks;
   return expanded ? rows * std::size_t(layout.StoredStride()) : 0;

@@ -2,6 +2,7 @@
 // and an alpha byte a pixel for layers that carry alpha. One decoder per encoding.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,15 +20,19 @@ struct BandRows {
   std::size_t stride = 0;
   std::uint8_t* alpha = nullptr;  // null for a layer without alpha
   std::uint8_t* stored = nullptr;
+  // When it becomes true, a decoding that takes long (a whole photo) ends with Stopped.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 class RowDecoder {
  public:
   virtual ~RowDecoder() = default;
   // Decodes `rows` rows of the picture from row `first`, counted from the bottom, into `band`.
-  // Bands are asked for in order, bottom first, each once. False when the file cannot give the
-  // rows (LayerDamaged).
-  virtual bool DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
+  // Bands are asked for in order, bottom first, each once. Returns None; LayerDamaged when the
+  // file cannot give the rows; for a photo, OutputOpenFailed or OutputWriteFailed when the
+  // scratch file its rows go through cannot be made or written, Stopped when `band.stop` was
+  // seen true.
+  virtual Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
 };
 
 // The decoder for `layer`'s encoding. It reads the layer's file from wherever the stream
@@ -35,7 +40,8 @@ class RowDecoder {
 std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer);
 
 // The room a band of `rows` rows of `layout` needs in BandRows::stored: its stored rows, for
-// the decoders that expand them; 0 for the others.
+// the decoders that expand them, or a photo's rows as its scratch file holds them; 0 for the
+// others.
 std::size_t StoredBandBytes(const LayerLayout& layout, std::size_t rows);
 
 // Reads the stored rows that hold rows [first, first + rows) of an uncompressed picture,
@@ -55,5 +61,10 @@ std::unique_ptr<RowDecoder> MakeRgb24Decoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakeRunLengthDecoder(OpenLayer& layer);
+std::unique_ptr<RowDecoder> MakePhotoDecoder(OpenLayer& layer);
+
+// Bytes of one row of a photo as its scratch file holds it: blue, green, red, and alpha where
+// the photo has alpha.
+std::size_t PhotoRowBytes(const LayerLayout& layout);
 
 }  // namespace varnowel

@@ -22,8 +22,8 @@ std::size_t SampledAt(std::size_t i, std::size_t count, std::size_t size) {
   return std::size_t((2 * std::uint64_t(i) + 1) * size / (2 * std::uint64_t(count)));
 }
 
-Sampling SampleLayer(OpenLayer& file, Geometry size, Geometry grid,
-                     const std::atomic<bool>& stop, LayerSamples& samples) {
+Fault SampleLayer(OpenLayer& file, Geometry size, Geometry grid, const std::atomic<bool>& stop,
+                  LayerSamples& samples) {
   const std::size_t width = std::size_t(size.width);
   const std::size_t gridWidth = std::size_t(grid.width);
   const std::size_t count = gridWidth * std::size_t(grid.height);
@@ -37,14 +37,14 @@ Sampling SampleLayer(OpenLayer& file, Geometry size, Geometry grid,
   std::vector<std::uint8_t> stored(StoredBandBytes(file.layout, 1));
   const std::unique_ptr<RowDecoder> decoder = MakeRowDecoder(file);
   const BandRows into{row.data(), stride, rowAlpha.empty() ? nullptr : rowAlpha.data(),
-                      stored.data()};
+                      stored.data(), &stop};
   std::size_t decodedRow = std::size_t(-1);
   for (std::size_t j = 0; j < std::size_t(grid.height); ++j) {
-    if (stop) return Sampling::Stopped;
+    if (stop) return Fault::Stopped;
     const std::size_t y = SampledAt(j, std::size_t(grid.height), std::size_t(size.height));
     // A picture lower than the grid has rows sampled twice, decoded once.
     if (y != decodedRow) {
-      if (!decoder->DecodeRows(y, 1, into)) return Sampling::Damaged;
+      if (const Fault fault = decoder->DecodeRows(y, 1, into); fault != Fault::None) return fault;
       decodedRow = y;
     }
     for (std::size_t s = 0; s < gridWidth; ++s) {
@@ -58,11 +58,11 @@ Sampling SampleLayer(OpenLayer& file, Geometry size, Geometry grid,
   const PixelEncoding encoding = file.layout.encoding;
   if (encoding == PixelEncoding::Rle8 || encoding == PixelEncoding::Rle4) {
     for (std::size_t y = decodedRow + 1; y < std::size_t(size.height); ++y) {
-      if (stop) return Sampling::Stopped;
-      if (!decoder->DecodeRows(y, 1, into)) return Sampling::Damaged;
+      if (stop) return Fault::Stopped;
+      if (const Fault fault = decoder->DecodeRows(y, 1, into); fault != Fault::None) return fault;
     }
   }
-  return Sampling::Done;
+  return Fault::None;
 }
 
 }  // namespace varnowel

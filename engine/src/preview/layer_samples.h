@@ -37,12 +37,11 @@ struct LayerSamples {
   std::size_t Bytes() const { return pixels.size() + alpha.size(); }
 };
 
-enum class Sampling { Done, Damaged, Stopped };
-
 // Samples `file`, a picture of `size`, at `grid` points into `samples` (pixels and alpha
 // sized here); a run-length stream is decoded to its end, so that damage anywhere in it is
-// found as a run finds it. Stopped as soon as `stop` is true.
-Sampling SampleLayer(OpenLayer& file, Geometry size, Geometry grid,
-                     const std::atomic<bool>& stop, LayerSamples& samples);
+// found as a run finds it. Returns None; LayerDamaged; for a photo, the fault of a scratch file
+// that cannot be made or written; Stopped as soon as `stop` is true.
+Fault SampleLayer(OpenLayer& file, Geometry size, Geometry grid, const std::atomic<bool>& stop,
+                  LayerSamples& samples);
 
 }  // namespace varnowel

@@ -108,8 +108,10 @@ Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
   if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
   if (!HasPixels(size)) return {};
   PreviewScaler scaler(size, FittedSize(size, area_), stop);
+  // A photo decoded whole at the first band stops too.
+  const RunControl control{.stop = &stop, .progress = {}};
   const Outcome outcome =
-      ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors(), {});
+      ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors(), control);
   if (!outcome.status.ok()) return outcome;
   picture = scaler.Finish();
   return {};
@@ -142,11 +144,10 @@ Outcome PreviewComposer::ComposeSampled(std::span<const LayerSource> layers,
     auto samples = std::make_shared<LayerSamples>();
     samples->path = layers[i].path;
     samples->stamp = stamp;
-    switch (SampleLayer(*surveys[i].file, size, grid, stop, *samples)) {
-      case Sampling::Done: break;
-      case Sampling::Damaged: return {{Fault::LayerDamaged, layers[i].path}, i};
-      case Sampling::Stopped: return {};
-    }
+    const Fault fault = SampleLayer(*surveys[i].file, size, grid, stop, *samples);
+    if (fault == Fault::Stopped) return {};
+    if (fault != Fault::None)
+      return {{fault, fault == Fault::LayerDamaged ? layers[i].path : std::string()}, i};
     used.push_back(samples);
   }
   // Only the layers of this composition stay sampled.

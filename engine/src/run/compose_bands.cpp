@@ -98,7 +98,7 @@ class BandComposer {
       StartCanvas(band, slot);
       for (std::size_t i = 0; i < run_.size(); ++i) {
         if (!order.WaitToDecode(band, i)) return;
-        const Status decoded = DecodeLayer(band, slot, i);
+        const Status decoded = DecodeLayer(band, slot, i, control);
         if (!decoded.ok()) return order.Fail(band, {decoded, i});
         order.Decoded(i);
         if (!IntoCanvas(i)) BlendLayerRows(band, slot, run_[i]);
@@ -127,13 +127,14 @@ class BandComposer {
 
   // The band's rows of layer i decoded, and grayed where asked: into the canvas for the lowest
   // layer laid down opaque, else into the slot's layer rows.
-  Status DecodeLayer(std::size_t band, BandSlot& slot, std::size_t i) {
+  Status DecodeLayer(std::size_t band, BandSlot& slot, std::size_t i, const RunControl& control) {
     const RunLayer& layer = run_[i];
     std::uint8_t* pixels = IntoCanvas(i) ? slot.canvas.get() : slot.pixels.get();
     std::uint8_t* alpha = layer.hasAlpha ? slot.alpha.get() : nullptr;
-    if (!layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band),
-                                   {pixels, bands_.stride, alpha, slot.stored.get()}))
-      return {Fault::LayerDamaged, layer.stream->layer->path};
+    const BandRows rows{pixels, bands_.stride, alpha, slot.stored.get(), control.stop};
+    if (const Fault fault = layer.decoder->DecodeRows(bands_.First(band), bands_.Rows(band), rows);
+        fault != Fault::None)
+      return {fault, fault == Fault::LayerDamaged ? layer.stream->layer->path : std::string()};
     if (layer.stream->grayscale) {
       bands_.ForEachStretch(band, [&](std::size_t row, std::int32_t height) {
         GrayscaleLayer(pixels + row * bands_.stride, bands_.width, height);

@@ -16,7 +16,7 @@ namespace {
 // A survey serves one run: its file is closed when the run ends.
 void CloseLayers(std::span<const LayerSurvey> surveys) {
   for (const LayerSurvey& survey : surveys) {
-    if (survey.file) survey.file->file.reset();
+    if (survey.file) survey.file->Close();
   }
 }
 

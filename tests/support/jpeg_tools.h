@@ -1,0 +1,20 @@
+// JPEG files made and read back by the codec's own tools, cjpeg and djpeg, for the tests.
+#pragma once
+
+#include <string>
+
+#include "bmp_fixture.h"
+#include "photo_fixture.h"
+
+namespace varnowel::test {
+
+// `picture` (rows bottom first, as Picture keeps them) through cjpeg with `options`; a gray
+// picture is given as a PGM of each pixel's green. Fails the test when cjpeg does.
+Bytes MakeJpeg(const Picture& picture, const std::string& options, bool gray = false);
+// What djpeg decodes `jpeg` to with its defaults, as a Picture (gray as three equal bytes).
+Picture DjpegPicture(const Bytes& jpeg);
+// `jpeg` with an EXIF block naming `orientation` right after its SOI, in Intel or Motorola
+// byte order.
+Bytes WithExifOrientation(const Bytes& jpeg, int orientation, bool intelOrder = true);
+
+}  // namespace varnowel::test
