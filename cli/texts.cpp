@@ -1,6 +1,7 @@
 // Every text varnowel-compose prints: help, version, usage errors, failures, success.
 #include "texts.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -147,10 +148,12 @@ std::string UsageErrorText(UsageFault fault, std::string_view argument) {
 
 std::string FailureText(const Outcome& outcome, std::span<const LayerSurvey> surveys) {
   const Status& status = outcome.status;
-  // Sizes that differ name the layer the others must match; a picture too large names the
-  // first layer, and its size.
+  // Sizes that differ name the layer the others must match: the first that has a size. A
+  // picture too large names its file (the first layer) and the culprit's size, the picture's.
   const LayerSurvey none;
-  const LayerSurvey& first = surveys.empty() ? none : surveys.front();
+  const auto sized = std::find_if(surveys.begin(), surveys.end(),
+                                  [](const LayerSurvey& survey) { return survey.hasSize; });
+  const LayerSurvey& first = sized == surveys.end() ? none : *sized;
   const LayerSurvey& culprit = outcome.culprit < surveys.size() ? surveys[outcome.culprit] : none;
   for (const FaultText& entry : kFaultTexts) {
     if (entry.fault != status.fault) continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_helpers.h"
+#include "photo_fixture.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
 #include "varnowel/run/composition.h"
@@ -153,7 +154,12 @@ TEST_P(Checks, FirstFaultInTheOrderGiven) {
       {"missing", dir / "missing.bmp"},
       {"unsupported", WriteLayer(dir, "png.bmp", Picture(3, 2), {.compression = 5})},
       {"cut", WriteLayer(dir, "cut.bmp", Picture(3, 2), {.cutBytes = 1})},
+      {"headless", dir / "headless.png"},
   };
+  // A PNG whose header chunk fails its CRC: damaged before its size can be read.
+  Bytes png = EncodePng({.width = 3, .height = 2, .samples = std::vector<std::uint16_t>(18, 9)});
+  png[29] ^= 0xFF;
+  WriteBytes(files.at("headless"), png);
   const CheckCase& c = GetParam();
   std::vector<LayerSource> layers;
   for (const char* name : c.layers) layers.push_back({files.at(name)});
@@ -180,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Fault::LayerNotFound, 1},
         CheckCase{"SizesBeforeDamage", {"cut", "tall"}, {}, Fault::SizesDiffer, 1},
         CheckCase{"DamageLast", {"small", "cut"}, {}, Fault::LayerDamaged, 1},
+        // A layer without a size takes no part in the comparison of sizes.
+        CheckCase{"DamagedBeforeItsSize", {"small", "headless"}, {}, Fault::LayerDamaged, 1},
+        CheckCase{"SizesOfTheLayersThatHaveOne", {"headless", "small", "tall"}, {},
+                  Fault::SizesDiffer, 2},
         // An order of sizes alone looks for nothing else.
         CheckCase{"OrderOfSizesAlone", {"small", "tall", "missing"}, {Fault::SizesDiffer},
                   Fault::SizesDiffer, 1},

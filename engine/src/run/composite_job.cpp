@@ -95,8 +95,9 @@ int ReadLayerGeometry(CompositeJob& job, const JobSurvey& survey, std::int32_t& 
   }
   const EnabledLayers on = EnabledOf(job, survey);
   if (!on.surveys.empty()) {
-    width = on.surveys.front().size.width;
-    height = on.surveys.front().size.height;
+    const Geometry size = PictureSize(on.surveys);
+    width = size.width;
+    height = size.height;
   }
   return 0;
 }

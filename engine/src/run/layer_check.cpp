@@ -21,7 +21,9 @@ bool Has(const LayerSurvey& survey, Fault fault, Geometry size) {
       return survey.fault == fault ||
              (survey.fault == Fault::None && (!survey.file || !survey.file->file));
     case Fault::SizesDiffer:
-      return survey.size.width != size.width || survey.size.height != size.height;
+      // A file damaged before its size could be read is told as damaged, in its turn.
+      return survey.hasSize &&
+             (survey.size.width != size.width || survey.size.height != size.height);
     default:
       return survey.fault == fault;
   }
@@ -30,7 +32,10 @@ bool Has(const LayerSurvey& survey, Fault fault, Geometry size) {
 }  // namespace
 
 Geometry PictureSize(std::span<const LayerSurvey> surveys) {
-  return surveys.empty() ? Geometry{} : surveys.front().size;
+  for (const LayerSurvey& survey : surveys) {
+    if (survey.hasSize) return survey.size;
+  }
+  return {};
 }
 
 Outcome CheckLayers(Geometry size, std::span<const LayerSurvey> surveys,

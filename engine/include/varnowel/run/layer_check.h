@@ -17,7 +17,8 @@ namespace varnowel {
 inline constexpr Fault kRunOrder[] = {Fault::LayerNotFound, Fault::LayerUnsupported,
                                       Fault::SizesDiffer, Fault::LayerDamaged, Fault::TooLarge};
 
-// The size of a picture of the surveyed layers: the first layer's; 0 x 0 for no layers.
+// The size of a picture of the surveyed layers: the first layer's that has one; 0 x 0 when none
+// has.
 Geometry PictureSize(std::span<const LayerSurvey> surveys);
 
 // The first fault of `surveys` for a picture of `size`, the faults of `order` looked for in
