@@ -337,6 +337,16 @@ void DeclaredLayer(const std::filesystem::path& file, std::int32_t width, std::i
   CloseHandle(handle);
 }
 
+void SparseLayer(const std::filesystem::path& file, std::int32_t width, std::int32_t height) {
+  DeclaredLayer(file, width, height, 54 + std::uintmax_t(width * 3 + 3) / 4 * 4 * height);
+}
+
+std::filesystem::path TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, folder);
+  return folder;
+}
+
 std::vector<std::wstring> Listing(const std::filesystem::path& folder) {
   std::vector<std::wstring> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
