@@ -60,7 +60,8 @@ std::vector<HWND> TopLevelWindows(DWORD threadId, bool visibleOnly = true) {
 
 // The program's dialog thread, as WinMain would run it: the main dialog with a zeroed record.
 DWORD WINAPI RunMainDialog(LPVOID job) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof controls,
+                                ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   return static_cast<DWORD>(DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
                                             MainDlgProc, reinterpret_cast<LPARAM>(job)));
