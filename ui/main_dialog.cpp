@@ -141,6 +141,9 @@ INT_PTR CALLBACK MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
     case kLivePreviewReady:
       OnLivePreviewReady(hDlg, LiveOf(hDlg));
       return TRUE;
+    case kRunTakesControl:
+      OnRunTakesControl(hDlg, RunsOf(hDlg), wParam);
+      return TRUE;
     case kRunEnded:
       OnRunEnded(hDlg, RunsOf(hDlg), LiveOf(hDlg));
       return TRUE;

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iterator>
+
 #include "dialog_events.h"
 #include "layer_rows.h"
 #include "resource_ids.h"
@@ -20,24 +22,18 @@ constexpr DWORD kStopWaitMs = 5000;
 
 // The buttons a run disables besides the rows': the commands that would start another.
 constexpr int kCommandButtons[] = {IDOK, IDC_PREVIEW};
+constexpr std::size_t kTakenCount =
+    std::size(kCommandButtons) + std::size(kLayerRows) * std::size(kRowControls);
 
-void EnableRunControls(HWND dialog, bool enabled) {
-  // One by one, each control asks the system to paint it anew, every call waiting its turn for
-  // a processor that the run keeps busy (under Wine a 20-control change took up to 200 ms so);
-  // the dialog is painted once instead.
-  SendMessageA(dialog, WM_SETREDRAW, FALSE, 0);
-  for (const LayerRow& row : kLayerRows) {
-    for (int LayerRow::*column : kRowControls) {
-      EnableWindow(GetDlgItem(dialog, row.*column), enabled);
-    }
-  }
-  for (const int id : kCommandButtons) EnableWindow(GetDlgItem(dialog, id), enabled);
-  SendMessageA(dialog, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  // A file dropped on a disabled row would still fill it.
-  DragAcceptFiles(dialog, enabled);
+// The `index`th control that a run takes: the buttons that would start a command, then the
+// rows' controls, row by row.
+int TakenControl(std::size_t index) {
+  if (index < std::size(kCommandButtons)) return kCommandButtons[index];
+  index -= std::size(kCommandButtons);
+  return kLayerRows[index / std::size(kRowControls)].*kRowControls[index % std::size(kRowControls)];
 }
 
+// Shows the bar and begins to disable the controls, kRunTakesControl disabling the first.
 void TakeControls(HWND dialog, RunPane& pane) {
   const HWND cancel = GetDlgItem(dialog, IDCANCEL);
   pane.focusBefore = GetFocus();
@@ -46,13 +42,15 @@ void TakeControls(HWND dialog, RunPane& pane) {
   if (IsChild(dialog, pane.focusBefore) && pane.focusBefore != cancel) {
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
   }
-  EnableRunControls(dialog, false);
+  // A file dropped on a disabled row would still fill it.
+  DragAcceptFiles(dialog, FALSE);
   const HWND bar = GetDlgItem(dialog, IDC_RUN_PROGRESS);
   SendMessageA(bar, PBM_SETRANGE32, 0, kProgressSteps);
   SendMessageA(bar, PBM_SETPOS, 0, 0);
   // Above the picture, whose WS_CLIPSIBLINGS keeps it from painting over the bar.
   SetWindowPos(bar, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   pane.controlsTaken = true;
+  PostMessageA(dialog, kRunTakesControl, 0, 0);
 }
 
 void GiveControlsBack(HWND dialog, RunPane& pane) {
@@ -60,7 +58,10 @@ void GiveControlsBack(HWND dialog, RunPane& pane) {
   if (!pane.controlsTaken) return;
   pane.controlsTaken = false;
   ShowWindow(GetDlgItem(dialog, IDC_RUN_PROGRESS), SW_HIDE);
-  EnableRunControls(dialog, true);
+  for (std::size_t index = 0; index < kTakenCount; ++index) {
+    EnableWindow(GetDlgItem(dialog, TakenControl(index)), TRUE);
+  }
+  DragAcceptFiles(dialog, TRUE);
   // Unless the focus has left キャンセル since, it goes back where it was.
   if (IsChild(dialog, pane.focusBefore) && GetFocus() == GetDlgItem(dialog, IDCANCEL)) {
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pane.focusBefore), TRUE);
@@ -94,6 +95,13 @@ void OnRunTimer(HWND dialog, RunPane& pane) {
     SetTimer(dialog, kRunTimer, kBarStepMs, nullptr);
   }
   SendDlgItemMessageA(dialog, IDC_RUN_PROGRESS, PBM_SETPOS, WPARAM(pane.run->Progress()), 0);
+}
+
+void OnRunTakesControl(HWND dialog, RunPane& pane, std::size_t index) {
+  // The run has ended meanwhile, or every control is taken.
+  if (!pane.controlsTaken || index >= kTakenCount) return;
+  EnableWindow(GetDlgItem(dialog, TakenControl(index)), FALSE);
+  PostMessageA(dialog, kRunTakesControl, index + 1, 0);
 }
 
 void OnRunEnded(HWND dialog, RunPane& pane, LivePane& live) {

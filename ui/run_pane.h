@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,11 @@ bool StopRun(RunPane& pane);
 // The run's timer: once the run has lasted half a second its bar shows in the picture area and
 // the rows and buttons other than キャンセル are disabled; from then on the bar follows it.
 void OnRunTimer(HWND dialog, RunPane& pane);
+
+// Disables the `index`th control that the run takes, then asks for the next: one at a time,
+// since each change waits its turn for a processor that the run keeps busy, and the dialog
+// answers in between.
+void OnRunTakesControl(HWND dialog, RunPane& pane, std::size_t index);
 
 // The run has ended: the bar goes and the controls come back as they were, the engine's
 // message shows, then the command tells the rest; the live preview then goes on.
