@@ -13,6 +13,7 @@
 #define IDC_PREVIEW_PICTURE 1017
 #define IDC_PREVIEW 1018
 #define IDC_PREVIEW_LINE 1022
+#define IDC_RUN_PROGRESS 1023
 
 // Main dialog: layer rows 1, 2 and 3
 #define IDC_PATH_1 1002

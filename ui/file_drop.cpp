@@ -18,10 +18,9 @@ int LayerAt(HWND dialog, POINT point) {
     const LayerRow& row = kLayerRows[layer];
     LONG top = LONG_MAX;
     LONG bottom = LONG_MIN;
-    for (const int id : {row.enable, row.path, row.transparencyEdit, row.transparencyBar,
-                         row.open, row.grayscale}) {
+    for (int LayerRow::*column : kRowControls) {
       RECT rect{};
-      GetWindowRect(GetDlgItem(dialog, id), &rect);
+      GetWindowRect(GetDlgItem(dialog, row.*column), &rect);
       MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
       top = std::min(top, rect.top);
       bottom = std::max(bottom, rect.bottom);

@@ -22,16 +22,19 @@ inline constexpr LayerRow kLayerRows[varnowel::kLayerCount] = {
     {IDC_ENABLE_3, IDC_PATH_3, IDC_TRANSPARENCY_3, IDC_BAR_3, IDC_OPEN_3, IDC_GRAYSCALE_3, false},
 };
 
+// The columns of a row that name its controls.
+inline constexpr int LayerRow::*kRowControls[] = {&LayerRow::enable,          &LayerRow::path,
+                                                  &LayerRow::transparencyEdit,
+                                                  &LayerRow::transparencyBar, &LayerRow::open,
+                                                  &LayerRow::grayscale};
+
 // Whether every control id in the table is set and none appears twice: a row left out is
 // zeroed, a row pasted from its neighbour repeats its ids.
 constexpr bool RowIdsAreSetAndDistinct() {
-  constexpr int LayerRow::*idColumns[] = {&LayerRow::enable, &LayerRow::path,
-                                          &LayerRow::transparencyEdit, &LayerRow::transparencyBar,
-                                          &LayerRow::open, &LayerRow::grayscale};
-  int ids[varnowel::kLayerCount * std::size(idColumns)] = {};
+  int ids[varnowel::kLayerCount * std::size(kRowControls)] = {};
   int count = 0;
   for (const LayerRow& row : kLayerRows) {
-    for (int LayerRow::*column : idColumns) ids[count++] = row.*column;
+    for (int LayerRow::*column : kRowControls) ids[count++] = row.*column;
   }
   for (int i = 0; i < count; ++i) {
     if (ids[i] <= 0) return false;

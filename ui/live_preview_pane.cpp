@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_events.h"
 #include "dialog_texts.h"
 #include "preview_picture.h"
 #include "run_preparation.h"
@@ -18,8 +19,6 @@ namespace {
 
 // The pane's timers, each restarted at every change: a path typed is composed once typing
 // pauses; every pixel is composed once the controls rest.
-constexpr UINT_PTR kTypingTimer = 1;
-constexpr UINT_PTR kRestTimer = 2;
 constexpr UINT kTypingPauseMs = 300;
 constexpr UINT kRestMs = 500;
 
@@ -87,6 +86,12 @@ void OnPreviewShown(HWND dialog, LivePane& pane) {
 void OnControlsChanged(HWND dialog, LivePane& pane) {
   if (!pane.preview) return;
   StopTimers(dialog);
+  // Even the preparation's reading of the headers waits: the run may be about to replace a
+  // layer file, which Windows refuses while it is open.
+  if (pane.held) {
+    pane.changedWhileHeld = true;
+    return;
+  }
   // The rows are read into a record of the pane's own: the dialog's is the commands'.
   CompositeJob rows{};
   const RunPreparation run = PrepareRun(dialog, rows);
@@ -122,6 +127,19 @@ void OnLivePreviewReady(HWND dialog, LivePane& pane) {
   }
   ShowPreviewLine(dialog, RowFaultLine(RowOfLayer(result->tag, result->outcome.culprit),
                                        varnowel::MessageFor(result->outcome.status)));
+}
+
+void HoldLivePreview(LivePane& pane) {
+  pane.held = true;
+  if (pane.preview) pane.preview->Hold();
+}
+
+void ResumeLivePreview(HWND dialog, LivePane& pane) {
+  pane.held = false;
+  if (pane.preview) pane.preview->Resume();
+  if (!pane.changedWhileHeld) return;
+  pane.changedWhileHeld = false;
+  OnControlsChanged(dialog, pane);
 }
 
 void EndLivePreview(LivePane& pane) { pane.preview.reset(); }

@@ -3,6 +3,7 @@
 
 #include "about_dialog.h"
 #include "app_instance.h"
+#include "dialog_events.h"
 #include "dialog_texts.h"
 #include "file_chooser.h"
 #include "file_drop.h"
@@ -10,6 +11,7 @@
 #include "layer_rows.h"
 #include "live_preview_pane.h"
 #include "resource_ids.h"
+#include "run_pane.h"
 #include "transparency_pair.h"
 
 using varnowel::CompositeJob;
@@ -17,10 +19,12 @@ using varnowel::kLayerCount;
 
 namespace {
 
-// What the dialog keeps in its user slot: the process's record, and the live preview.
+// What the dialog keeps in its user slot: the process's record, the live preview, and the
+// compose or preview run going.
 struct DialogState {
   CompositeJob* job;
   LivePane live;
+  RunPane runs;
 };
 
 DialogState& StateOf(HWND hDlg) {
@@ -31,9 +35,11 @@ CompositeJob& JobOf(HWND hDlg) { return *StateOf(hDlg).job; }
 
 LivePane& LiveOf(HWND hDlg) { return StateOf(hDlg).live; }
 
+RunPane& RunsOf(HWND hDlg) { return StateOf(hDlg).runs; }
+
 void InitMainDialog(HWND hDlg, LPARAM job) {
   // Kept first: the texts written below already reach the handlers.
-  auto* state = new DialogState{reinterpret_cast<CompositeJob*>(job), {}};
+  auto* state = new DialogState{reinterpret_cast<CompositeJob*>(job), {}, {}};
   SetWindowLongPtrA(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
   for (int layer = 0; layer < kLayerCount; ++layer) {
     SetDlgItemTextA(hDlg, kLayerRows[layer].path, texts::kDefaultLayerPath[layer]);
@@ -79,16 +85,34 @@ INT_PTR OnRowCommand(HWND hDlg, int id, int code) {
   return FALSE;
 }
 
+// キャンセル, Esc and the close box (Alt+F4 among its ways) stop a run going; with none, they
+// end the program.
+INT_PTR OnCancel(HWND hDlg) {
+  if (!StopRun(RunsOf(hDlg))) EndDialog(hDlg, IDCANCEL);
+  return TRUE;
+}
+
 // The notification code of the dialog's own commands is not looked at: every notification of
 // a listed control, and a menu command alike, runs its handler.
 INT_PTR OnCommand(HWND hDlg, int id, int code) {
   switch (id) {
-    case IDOK: return ComposeCommand(hDlg, JobOf(hDlg));
-    case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
+    case IDOK: return ComposeCommand(hDlg, JobOf(hDlg), RunsOf(hDlg), LiveOf(hDlg));
+    case IDCANCEL: return OnCancel(hDlg);
     case IDM_VERSION: ShowAboutDialog(hDlg); return TRUE;
-    case IDC_PREVIEW: return PreviewCommand(hDlg, JobOf(hDlg), LiveOf(hDlg));
+    case IDC_PREVIEW: return PreviewCommand(hDlg, JobOf(hDlg), RunsOf(hDlg), LiveOf(hDlg));
   }
   return OnRowCommand(hDlg, id, code);
+}
+
+void OnTimer(HWND hDlg, UINT_PTR timer) {
+  if (timer == kRunTimer) OnRunTimer(hDlg, RunsOf(hDlg));
+  else OnLiveTimer(hDlg, LiveOf(hDlg), timer);
+}
+
+// The session ends: the process may be ended as soon as this returns, so the run going (asked
+// to stop already by WM_QUERYENDSESSION) is waited for, to leave the target as it was.
+void OnEndSession(HWND hDlg, bool ending) {
+  if (ending) EndRun(RunsOf(hDlg));
 }
 
 void OnDropFiles(HWND hDlg, HDROP drop) {
@@ -112,12 +136,26 @@ INT_PTR CALLBACK MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
       OnDropFiles(hDlg, reinterpret_cast<HDROP>(wParam));
       return TRUE;
     case WM_TIMER:
-      OnLiveTimer(hDlg, LiveOf(hDlg), wParam);
+      OnTimer(hDlg, wParam);
       return TRUE;
     case kLivePreviewReady:
       OnLivePreviewReady(hDlg, LiveOf(hDlg));
       return TRUE;
+    case kRunTakesControl:
+      OnRunTakesControl(hDlg, RunsOf(hDlg), wParam);
+      return TRUE;
+    case kRunEnded:
+      OnRunEnded(hDlg, RunsOf(hDlg), LiveOf(hDlg));
+      return TRUE;
+    case WM_QUERYENDSESSION:
+      // Answered at once, as Windows asks; the run is stopped now, whatever the others answer.
+      StopRun(RunsOf(hDlg));
+      return FALSE;  // the platform's answer follows: the session may end
+    case WM_ENDSESSION:
+      OnEndSession(hDlg, wParam != FALSE);
+      return FALSE;  // the platform's own handling follows
     case WM_DESTROY:
+      EndRun(RunsOf(hDlg));
       EndLivePreview(LiveOf(hDlg));
       return FALSE;  // the platform's own handling follows
     case WM_NCDESTROY:

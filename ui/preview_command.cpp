@@ -8,7 +8,6 @@
 #include "preview_picture.h"
 #include "run_preparation.h"
 #include "varnowel/messages.h"
-#include "varnowel/preview/preview.h"
 #include "win32_host.h"
 
 using varnowel::CompositeJob;
@@ -25,36 +24,37 @@ std::optional<std::string> CreatePreviewFile() {
   return std::string(path);
 }
 
-// Shows the composed `file` fitted into the preview area: each shown pixel the rounded mean of
-// the pixels under it, as the live preview shows the same layers once they rest. A file that
-// cannot be read back shows as a picture without pixels does: an empty control.
-void ShowComposedFile(HWND dialog, const std::string& file, varnowel::Platform& platform) {
-  varnowel::PreviewPicture picture;
-  varnowel::FitPicture(file, PreviewArea(dialog), platform, picture);
-  ShowPreviewPicture(dialog, picture);
+// Once the run has ended (its file deleted): a composed picture shows, each shown pixel the
+// rounded mean of the pixels under it, as the live preview shows the same layers once they
+// rest; a result that cannot be read back shows as an empty control. Whatever the outcome, the
+// record's rows are then off and not gray.
+void EndPreview(HWND dialog, CompositeJob& job, LivePane& live, const RunOutcome& outcome) {
+  if (outcome.status.ok()) {
+    ShowPreviewPicture(dialog, outcome.picture);
+    OnPreviewShown(dialog, live);
+  }
+  for (std::int32_t& grayscale : job.grayscale) grayscale = 0;
+  for (std::int32_t& enabled : job.enabled) enabled = 0;
 }
 
 }  // namespace
 
-INT_PTR PreviewCommand(HWND dialog, CompositeJob& job, LivePane& live) {
-  const RunPreparation run = PrepareRun(dialog, job);
+INT_PTR PreviewCommand(HWND dialog, CompositeJob& job, RunPane& runs, LivePane& live) {
+  if (RunGoing(runs)) return TRUE;
+  RunPreparation run = PrepareRun(dialog, job);
   if (run.fault != PreparationFault::None) {
     return TellPreparationFault(dialog, run, texts::kPreviewFileMissing);
   }
-  Win32Host host;
   const std::optional<std::string> previewFile = CreatePreviewFile();
   if (!previewFile) {
-    host.ShowMessage(varnowel::MessageFor({varnowel::Fault::OutputOpenFailed, {}}));
+    Win32Host().ShowMessage(varnowel::MessageFor({varnowel::Fault::OutputOpenFailed, {}}));
     return TRUE;
   }
-  const varnowel::Target preview{varnowel::TargetKind::Preview, *previewFile};
-  if (varnowel::RunComposition(run.size.width, run.size.height, job, run.survey, preview, host)
-          .ok()) {
-    ShowComposedFile(dialog, *previewFile, host.platform());
-    OnPreviewShown(dialog, live);
-  }
-  DeleteFileA(previewFile->c_str());
-  for (std::int32_t& grayscale : job.grayscale) grayscale = 0;
-  for (std::int32_t& enabled : job.enabled) enabled = 0;
+  const varnowel::Target target{varnowel::TargetKind::Preview, *previewFile};
+  RunOrder order{job, std::move(run.survey), run.size, target, PreviewArea(dialog)};
+  StartRun(dialog, runs, live, std::move(order),
+           [dialog, &job, &live](const RunOutcome& outcome) {
+             EndPreview(dialog, job, live, outcome);
+           });
   return TRUE;
 }

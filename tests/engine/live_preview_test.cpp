@@ -1,5 +1,6 @@
 // The live preview: results delivered from its own thread, the newest settings winning, the
-// full picture on request, faults with the caller's tag, and an end that never hangs.
+// full picture on request, faults with the caller's tag, work held while another run has the
+// layers, and an end that never hangs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -281,6 +282,57 @@ TEST(LivePreview, EndsPromptlyWhileComposingALargePicture) {
   while (ThreadCount() != threadsBefore && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+// The descriptors of this process open on `path`, as Linux lists them.
+std::size_t OpenOn(const std::string& path) {
+  const std::filesystem::path file = std::filesystem::canonical(path);
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == file) ++count;
+  }
+  return count;
+}
+
+// Held while it composes every pixel of a large picture, the preview lets go of the layer at
+// once and delivers nothing; resumed, it delivers the newest settings, and the full picture
+// that a hold abandoned.
+TEST(LivePreview, HoldLetsGoOfTheLayersUntilResumed) {
+  TempDir dir;
+  const std::string layer = WriteLargeLayer(dir, "large.bmp", 6000, 4000);
+  Deliveries deliveries;
+  LivePreview preview({738, 290}, Native(), deliveries.Ready());
+  preview.Show({{layer}}, 1);
+  ASSERT_TRUE(deliveries.Next(preview));
+
+  // Long enough for the composition from every pixel to be reading the layer, most likely.
+  const auto underWay = std::chrono::milliseconds(30);
+  preview.Refine();
+  std::this_thread::sleep_for(underWay);
+  preview.Hold();
+  EXPECT_EQ(OpenOn(layer), 0u) << "the layer is open while held";
+  preview.Take();
+  preview.Show({{layer, 40}}, 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(preview.Take()) << "a result while held";
+
+  preview.Resume();
+  std::optional<Result> result = deliveries.Next(preview);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->tag, 2u);
+  EXPECT_FALSE(result->full);
+  preview.Refine();
+  std::this_thread::sleep_for(underWay);
+  preview.Hold();
+  EXPECT_EQ(OpenOn(layer), 0u) << "the layer is open while held";
+  preview.Resume();
+  do {
+    result = deliveries.Next(preview);
+    ASSERT_TRUE(result) << "the full picture never came";
+  } while (!result->full);
+  EXPECT_TRUE(result->outcome.status.ok());
+  EXPECT_EQ(result->tag, 2u);
 }
 
 }  // namespace

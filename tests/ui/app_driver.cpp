@@ -60,7 +60,8 @@ std::vector<HWND> TopLevelWindows(DWORD threadId, bool visibleOnly = true) {
 
 // The program's dialog thread, as WinMain would run it: the main dialog with a zeroed record.
 DWORD WINAPI RunMainDialog(LPVOID job) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof controls,
+                                ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   return static_cast<DWORD>(DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
                                             MainDlgProc, reinterpret_cast<LPARAM>(job)));
@@ -335,6 +336,16 @@ void DeclaredLayer(const std::filesystem::path& file, std::int32_t width, std::i
   end.QuadPart = LONGLONG(length);
   EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << file;
   CloseHandle(handle);
+}
+
+void SparseLayer(const std::filesystem::path& file, std::int32_t width, std::int32_t height) {
+  DeclaredLayer(file, width, height, 54 + std::uintmax_t(width * 3 + 3) / 4 * 4 * height);
+}
+
+std::filesystem::path TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, folder);
+  return folder;
 }
 
 std::vector<std::wstring> Listing(const std::filesystem::path& folder) {

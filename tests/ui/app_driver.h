@@ -124,4 +124,11 @@ std::vector<std::wstring> Listing(const std::filesystem::path& folder);
 void DeclaredLayer(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
                    std::uintmax_t length);
 
+// A width x height layer of black pixels: a 24-bit header over a hole as long as its rows,
+// which takes no disk space.
+void SparseLayer(const std::filesystem::path& file, std::int32_t width, std::int32_t height);
+
+// The user's temporary folder, where the preview writes its file.
+std::filesystem::path TemporaryFolder();
+
 }  // namespace varnowel::uitest

@@ -38,18 +38,6 @@ const test::Picture kOther = Flat({200, 100, 50});
 
 const std::vector<LayerSetting> kOpening = {{kBottom, 0, false}, {kTop, 10, false}};
 
-fs::path TemporaryFolder() {
-  wchar_t folder[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH + 1, folder);
-  return folder;
-}
-
-// A width x height layer of black pixels: a 24-bit header over a hole as long as its rows,
-// which takes no disk space.
-void SparseLayer(const fs::path& file, std::int32_t width, std::int32_t height) {
-  DeclaredLayer(file, width, height, 54 + std::uintmax_t(width * 3 + 3) / 4 * 4 * height);
-}
-
 class LivePreview : public testing::Test {
  protected:
   void SetUp() override {

@@ -38,6 +38,21 @@ void LivePreview::Refine() {
   asked_.notify_all();
 }
 
+void LivePreview::Hold() {
+  std::unique_lock lock(mutex_);
+  held_ = true;
+  stop_ = true;
+  idle_.wait(lock, [&] { return !composing_; });
+}
+
+void LivePreview::Resume() {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  asked_.notify_all();
+}
+
 std::optional<LivePreview::Result> LivePreview::Take() {
   const std::lock_guard lock(mutex_);
   std::optional<Result> result = std::move(result_);
@@ -52,7 +67,7 @@ void LivePreview::Work() {
     bool full = false;
     {
       std::unique_lock lock(mutex_);
-      asked_.wait(lock, [&] { return ending_ || sampledAsked_ || fullAsked_; });
+      asked_.wait(lock, [&] { return ending_ || (!held_ && (sampledAsked_ || fullAsked_)); });
       if (ending_) return;
       // Samples first: a composition from every pixel follows only settings already shown.
       full = !sampledAsked_;
@@ -60,6 +75,7 @@ void LivePreview::Work() {
       if (full) fullAsked_ = false;
       layers = layers_;
       tag = tag_;
+      composing_ = true;
       composingFull_ = full;
       stop_ = false;
     }
@@ -70,7 +86,14 @@ void LivePreview::Work() {
                           : composer_.ComposeSampled(layers, result.picture, stop_);
     {
       const std::lock_guard lock(mutex_);
+      composing_ = false;
       composingFull_ = false;
+      idle_.notify_all();
+      // Abandoned for a hold: asked again, unless newer settings have replaced it.
+      if (held_) {
+        if (!full) sampledAsked_ = true;
+        if (full && !sampledAsked_) fullAsked_ = true;
+      }
       // Abandoned, or already out of date: only the newest settings are shown.
       if (stop_ || sampledAsked_) continue;
       result_ = std::move(result);

@@ -44,6 +44,14 @@ class LivePreview {
   // The newest result not yet taken, if any.
   std::optional<Result> Take();
 
+  // Holds the work, so that another run may have the layer files to itself: a composition
+  // under way is abandoned and none begins until Resume; what is asked meanwhile, and what was
+  // abandoned, waits for it. Returns once the preview's thread holds no layer file, which takes
+  // at most the reading of one band of rows.
+  void Hold();
+  // Lets the work held go on, from the newest request.
+  void Resume();
+
  private:
   void Work();
 
@@ -51,11 +59,14 @@ class LivePreview {
   std::function<void()> ready_;
   std::mutex mutex_;
   std::condition_variable asked_;
+  std::condition_variable idle_;  // a composition has ended
   std::vector<LayerSource> layers_;  // the settings last shown
   std::uint32_t tag_ = 0;
   bool sampledAsked_ = false;
   bool fullAsked_ = false;
   bool ending_ = false;
+  bool held_ = false;
+  bool composing_ = false;
   bool composingFull_ = false;
   std::atomic<bool> stop_{false};  // ends a composition under way
   std::optional<Result> result_;
