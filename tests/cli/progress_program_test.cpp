@@ -72,9 +72,10 @@ class ProgressTest : public testing::Test {
     ASSERT_EQ(mkfifo((work_.path() / "pipe").c_str(), 0600), 0);
   }
 
-  pid_t Start(const std::string& output, int errorTerminal) {
+  pid_t Start(const std::string& output, int errorTerminal,
+              const std::string& layer = "layer.bmp") {
     std::vector<std::string> command = ProgramCommand();
-    command.insert(command.end(), {"-o", output, "layer.bmp"});
+    command.insert(command.end(), {"-o", output, layer});
     return StartProgram(command, work_.path(), capture_.path(),
                         {.timeLimitSeconds = 120, .errorTerminal = errorTerminal});
   }
@@ -140,8 +141,9 @@ TEST_F(ProgressTest, LongRunOnATerminalRedrawsOneLineAndClearsIt) {
 }
 
 TEST_F(ProgressTest, ShortRunOnATerminalShowsNothing) {
+  WriteBytes(work_.path() / "small.bmp", EncodeBmp(Picture(3, 2, kRed)));
   Terminal terminal;
-  const pid_t child = Start("out.bmp", terminal.far());
+  const pid_t child = Start("out.bmp", terminal.far(), "small.bmp");
   terminal.LetGo();
   const RunResult result = WaitForProgram(child, capture_.path());
   EXPECT_EQ(result.exitStatus, 0);
