@@ -1,6 +1,6 @@
 // A layer too wide for the memory that can be had, under a limit on the address space: the
-// live preview's worker, FitPicture and a run each end with a picture too large, of the first
-// layer, instead of ending the process with an exception no one catches.
+// live preview's worker and FitPicture end with a picture too large, of the first layer,
+// instead of ending the process with an exception no one catches (a run: limits_test.cpp).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,25 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include "engine_helpers.h"
+#include "memory_limit.h"
 #include "varnowel/preview/live_preview.h"
 #include "varnowel/preview/preview.h"
 
 namespace varnowel::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // 100,000,000 x 1 pixels: a row of 300 MB, more than the child may add to its address space.
 constexpr std::int32_t kWidth = 100'000'000;
@@ -41,13 +33,6 @@ constexpr int kNoLimit = 102;
 // The child's exit status for `outcome`: the fault's number, when it concerns the first layer.
 int StatusOf(const Outcome& outcome) {
   return outcome.culprit == 0 ? int(outcome.status.fault) : kWrongCulprit;
-}
-
-std::uint64_t AddressSpaceNow() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  statm >> pages;
-  return pages * std::uint64_t(sysconf(_SC_PAGESIZE));
 }
 
 // What `work` returns, run in a child process that may add no more than kRoom to its address
@@ -76,21 +61,21 @@ std::optional<LivePreview::Result> NextResult(LivePreview& preview) {
 
 struct Case {
   const char* name;
-  std::function<int(const std::string& layer, const std::string& output)> work;
+  std::function<int(const std::string& layer)> work;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"LivePreviewFromSamples",
-     [](const std::string& layer, const std::string&) {
+     [](const std::string& layer) {
        LivePreview preview(kArea, Native(), [] {});
        preview.Show({{layer}}, 1);
        const auto result = NextResult(preview);
        return result ? StatusOf(result->outcome) : kNoResult;
      }},
     {"LivePreviewFromEveryPixel",
-     [](const std::string& layer, const std::string&) {
+     [](const std::string& layer) {
        LivePreview preview(kArea, Native(), [] {});
        preview.Show({{layer}}, 1);
        if (!NextResult(preview)) return kNoResult;
@@ -99,31 +84,20 @@ const Case kCases[] = {
        return result && result->full ? StatusOf(result->outcome) : kNoResult;
      }},
     {"FitPicture",
-     [](const std::string& layer, const std::string&) {
+     [](const std::string& layer) {
        PreviewPicture picture;
        return int(FitPicture(layer, kArea, Native(), picture).fault);
-     }},
-    {"Run",
-     [](const std::string& layer, const std::string& output) {
-       const std::vector<LayerSource> layers{{layer}};
-       return StatusOf(ComposeLayers({kWidth, 1}, layers, SurveyLayers(layers, Native()), output,
-                                     Native()));
      }},
 };
 
 class OutOfMemory : public testing::TestWithParam<Case> {};
 
 TEST_P(OutOfMemory, IsAPictureTooLarge) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer ends a process whose new fails";
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a limit";
   TempDir dir;
   const std::string layer = WriteDeclaredLayer(dir, "wide.bmp", kWidth, 1, 54 + 3 * kWidth);
-  const std::string output = dir / "out.bmp";
-  WriteBytes(output, {'o', 'l', 'd'});
-  const std::string layerPath = layer;
-  EXPECT_EQ(ExitStatusInChild([&] { return GetParam().work(layerPath, output); }),
-            int(Fault::TooLarge));
-  EXPECT_EQ(ReadBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"out.bmp", "wide.bmp"}));
+  EXPECT_EQ(ExitStatusInChild([&] { return GetParam().work(layer); }), int(Fault::TooLarge));
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"wide.bmp"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, OutOfMemory, testing::ValuesIn(kCases),
