@@ -75,8 +75,8 @@ std::unique_ptr<ReadableFile> NativePlatform::OpenForReading(const std::string& 
 }
 
 std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& target) {
-  static PosixFileCalls system;
-  return CreatePosixOutput(target, system);
+  static PosixFileCalls systemCalls;
+  return CreatePosixOutput(target, systemCalls);
 }
 
 std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat format, ReadableFile& file) {

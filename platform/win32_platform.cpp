@@ -74,8 +74,8 @@ std::unique_ptr<ReadableFile> NativePlatform::OpenForReading(const std::string& 
 }
 
 std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& target) {
-  static Win32FileCalls system;
-  return CreateWin32Output(target, system);
+  static Win32FileCalls systemCalls;
+  return CreateWin32Output(target, systemCalls);
 }
 
 // No codec yet: photos are refused as files of another kind.
