@@ -10,8 +10,8 @@
 
 #include "native_platform.h"
 #include "posix/photo_codecs.h"
+#include "posix/output_file.h"
 #include "posix/scratch_file.h"
-#include "posix_output.h"
 
 namespace varnowel {
 

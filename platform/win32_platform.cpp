@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "native_platform.h"
-#include "win32_output.h"
+#include "win32/output_file.h"
 
 namespace varnowel {
 

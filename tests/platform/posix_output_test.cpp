@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bmp_fixture.h"
-#include "posix_output.h"
+#include "posix/output_file.h"
 
 namespace varnowel::test {
 namespace {

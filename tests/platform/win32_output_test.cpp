@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bmp_fixture.h"
-#include "win32_output.h"
+#include "win32/output_file.h"
 
 namespace varnowel::test {
 namespace {

@@ -1,6 +1,6 @@
 // The output of a run on POSIX systems: a new file beside the target, flushed, renamed over
 // it and the rename made durable; or the target itself where it is a device or pipe.
-#include "posix_output.h"
+#include "output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

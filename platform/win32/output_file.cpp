@@ -1,6 +1,6 @@
 // The output of a run on Windows: a new file beside the target, flushed and moved over it
 // through to the disk; or the target itself where it is a device.
-#include "win32_output.h"
+#include "output_file.h"
 
 #include <algorithm>
 #include <cstdio>
