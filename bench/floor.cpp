@@ -1,7 +1,7 @@
 // The floor of bench/compare: what composing would cost with no pixel work at all. Reads every
 // layer file whole and writes a file of the result's size (24 bits, whatever the layers hold)
 // through one 1 MiB buffer, a block of each layer then a block of the output in turn, as the
-// compositor's bands do.
+// compositor's bands do, and waits until the file is on the disk (fdatasync).
 //
 // Usage: varnowel_floor OUTPUT LAYER...
 #include <fcntl.h>
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     }
     outputLeft -= count;
   }
-  if (close(output) != 0) {
+  // On the disk before it counts as written, as varnowel-compose's result is.
+  if (fdatasync(output) != 0 || close(output) != 0) {
     std::perror(argv[1]);
     return 1;
   }

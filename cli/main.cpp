@@ -1,10 +1,14 @@
 // varnowel-compose: lays picture layers onto a white canvas from the command line.
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "native_platform.h"
 #include "options.h"
+#include "progress_line.h"
+#include "stop_requests.h"
 #include "texts.h"
 #include "varnowel/run/composition.h"
 #include "varnowel/run/layer_check.h"
@@ -48,12 +52,26 @@ int main(int argc, char** argv) {
     case Action::Compose:
       break;
   }
+  // Asked for before the first file is opened: a stop from then on leaves nothing behind.
+  std::atomic<bool> stop{false};
+  TakeStopRequests(stop);
   varnowel::NativePlatform platform;
   // Every layer is opened once; the run reads the very files that were checked.
   const std::vector<varnowel::LayerSurvey> surveys =
       varnowel::SurveyLayers(options.layers, platform);
-  const varnowel::Outcome outcome = varnowel::ComposeLayers(
-      varnowel::PictureSize(surveys), options.layers, surveys, options.outputPath, platform);
+  const varnowel::Geometry size = varnowel::PictureSize(surveys);
+  ProgressLine progress(ErrorIsTerminal(), size);
+  varnowel::RunControl control;
+  control.stop = &stop;
+  control.progress = [&](std::uint64_t rowsDone, std::uint64_t rows) {
+    progress.Told(rowsDone, rows);
+  };
+  const varnowel::Outcome outcome =
+      varnowel::ComposeLayers(size, options.layers, surveys, options.outputPath, platform, control);
+  progress.End();
+  // A run whose result was put in place is done, even if a stop came after that: it is told
+  // as written, since the old file is gone.
+  if (outcome.status.fault == varnowel::Fault::Stopped) EndStopped();
   if (!outcome.status.ok()) {
     Print(stderr, FailureText(outcome, surveys));
     return kFileFault;

@@ -1,4 +1,5 @@
-// Every text varnowel-compose prints: help, version, usage errors, failures, success.
+// Every text varnowel-compose prints: help, version, usage errors, failures, success,
+// progress.
 #include "texts.h"
 
 #include <algorithm>
@@ -33,9 +34,14 @@ constexpr std::string_view kHelp =
     "\n"
     "-t and -g apply to the one LAYER that follows them.\n"
     "\n"
-    "On success prints \"wrote FILE\" and exits with status 0. Exit status 1: a\n"
-    "layer or the output file could not be used (an existing output file is left\n"
-    "as it was); 2: the command line is wrong.\n";
+    "On success, once the result is on the disk, prints \"wrote FILE\" and exits\n"
+    "with status 0. Exit status 1: a layer or the output file could not be used\n"
+    "(an existing output file is left as it was); 2: the command line is wrong.\n"
+    "Stopped by SIGINT, SIGTERM or SIGHUP (on Windows by Ctrl+C, Ctrl+Break or a\n"
+    "closed console), it removes its new file, leaves an existing output file as it\n"
+    "was and ends by that signal (status 128 + its number in a shell; on Windows\n"
+    "0xC000013A). When standard error is a terminal, a run that lasts longer than\n"
+    "a second shows its progress there on one line.\n";
 
 struct UsageFaultText {
   UsageFault fault;
@@ -128,6 +134,12 @@ std::string SizeText(Geometry size) {
   return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
+// Bytes in MB (10^6 bytes), one decimal.
+std::string MegabyteText(std::uint64_t bytes) {
+  const std::uint64_t tenths = (bytes + 50'000) / 100'000;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 std::string Line(std::string_view text) {
   return std::string(kProgram) + ": " + std::string(text) + "\n";
 }
@@ -167,5 +179,15 @@ std::string FailureText(const Outcome& outcome, std::span<const LayerSurvey> sur
 }
 
 std::string SuccessText(const std::string& outputPath) { return "wrote " + outputPath + "\n"; }
+
+std::string ProgressText(std::uint64_t rowsDone, std::uint64_t rows, std::uint64_t written,
+                         std::uint64_t total) {
+  const std::uint64_t percent = rows == 0 ? 100 : rowsDone * 100 / rows;
+  const std::string text = Fill("{percent} % done, {written} of {total} MB written",
+                                {{"percent", std::to_string(percent)},
+                                 {"written", MegabyteText(written)},
+                                 {"total", MegabyteText(total)}});
+  return std::string(kProgram) + ": " + text + (rowsDone < rows ? "" : ", waiting for the disk");
+}
 
 }  // namespace varnowel::cli

@@ -1,6 +1,8 @@
-// Every text varnowel-compose prints: help, version, usage errors, failures, success.
+// Every text varnowel-compose prints: help, version, usage errors, failures, success,
+// progress.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,5 +22,9 @@ std::string UsageErrorText(UsageFault fault, std::string_view argument);
 // with `outcome`, which must not be ok.
 std::string FailureText(const Outcome& outcome, std::span<const LayerSurvey> surveys);
 std::string SuccessText(const std::string& outputPath);
+// The line of progress of a run with `rowsDone` of its `rows` written, `written` of its
+// `total` bytes; once every row is written, the run waits for the disk. No newline.
+std::string ProgressText(std::uint64_t rowsDone, std::uint64_t rows, std::uint64_t written,
+                         std::uint64_t total);
 
 }  // namespace varnowel::cli

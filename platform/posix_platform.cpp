@@ -5,32 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "native_platform.h"
 #include "posix/photo_codecs.h"
+#include "posix/output_file.h"
 #include "posix/scratch_file.h"
 
 namespace varnowel {
 
 namespace {
-
-// Every byte of `count`, through interruptions and partial writes; false on an error.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    count -= std::size_t(written);
-  }
-  return true;
-}
 
 class PosixReadableFile final : public ReadableFile {
  public:
@@ -61,68 +46,6 @@ class PosixReadableFile final : public ReadableFile {
   int fd_;
 };
 
-// A new file beside the target, made and written through one descriptor, renamed over the
-// target when complete; or the target itself where it is a device or pipe.
-class PosixWritableFile final : public WritableFile {
- public:
-  PosixWritableFile(int fd, std::string written, std::string target)
-      : fd_(fd), written_(std::move(written)), target_(std::move(target)) {}
-
-  ~PosixWritableFile() override {
-    if (fd_ >= 0) close(fd_);
-    if (!placed_ && !InPlace()) unlink(written_.c_str());
-  }
-
-  bool Write(const std::uint8_t* bytes, std::size_t count) override {
-    return WriteAll(fd_, bytes, count);
-  }
-
-  void StartWritingOut() override {
-    // Linux's sync_file_range: the pages start on their way to the disk and the run goes on.
-    // ext4 would write them all out in the rename that replaces the old result otherwise.
-    if (!InPlace()) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-
-  Fault PutInPlace() override {
-    const int closed = close(fd_);
-    fd_ = -1;
-    if (closed != 0) return Fault::OutputWriteFailed;
-    if (InPlace()) return Fault::None;
-    // The old file is replaced by the finished one in one step.
-    if (std::rename(written_.c_str(), target_.c_str()) != 0) return Fault::OutputOpenFailed;
-    placed_ = true;
-    return Fault::None;
-  }
-
-  bool InPlace() const override { return written_ == target_; }
-
- private:
-
-  int fd_;
-  std::string written_;  // the new file, or the target when written in place
-  std::string target_;
-  bool placed_ = false;
-};
-
-// A new file ".varnowel-XXXXXX" in the folder of `target`, made with the mode a new file gets
-// (0666 less the process's umask, which the system applies), or -1.
-int CreateBeside(const std::string& target, std::string& path) {
-  const auto slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> letter(0, int(sizeof kLetters) - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folder + ".varnowel-";
-    for (int i = 0; i < 6; ++i) path += kLetters[letter(random)];
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> NativePlatform::CurrentDirectory() {
@@ -152,17 +75,8 @@ std::unique_ptr<ReadableFile> NativePlatform::OpenForReading(const std::string& 
 }
 
 std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& target) {
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    // A device or pipe is written in place; a folder does not open for writing.
-    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixWritableFile>(fd, target, target);
-  }
-  std::string path;
-  const int fd = CreateBeside(target, path);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixWritableFile>(fd, path, target);
+  static PosixFileCalls systemCalls;
+  return CreatePosixOutput(target, systemCalls);
 }
 
 std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat format, ReadableFile& file) {

@@ -14,6 +14,7 @@
 #include "jpeg_tools.h"
 #include "photo_fixture.h"
 #include "program_run.h"
+#include "program_under_test.h"
 
 namespace varnowel::test {
 namespace {
@@ -21,25 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelpHint = "Try 'varnowel-compose --help'.\n";
-
-// The program under test: the one built beside these tests, or the Windows build run through
-// Wine when VARNOWEL_COMPOSE_LAUNCHER and VARNOWEL_COMPOSE_PROGRAM name them.
-std::vector<std::string> ProgramCommand() {
-  std::vector<std::string> command;
-  if (const char* launcher = std::getenv("VARNOWEL_COMPOSE_LAUNCHER")) command.push_back(launcher);
-  const char* program = std::getenv("VARNOWEL_COMPOSE_PROGRAM");
-  command.push_back(program ? program : VARNOWEL_COMPOSE_PROGRAM);
-  return command;
-}
-
-// What the program printed, with the line ends of a Windows console program's text-mode output
-// read as plain new lines.
-std::string Lines(std::string text) {
-  std::string lines;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
-  return lines;
-}
 
 class ComposeProgramTest : public testing::Test {
  protected:

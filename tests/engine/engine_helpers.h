@@ -34,6 +34,23 @@ inline std::string WriteLayer(const TempDir& dir, const std::string& name, const
   return path;
 }
 
+// Writes a layer named `name` in `dir` whose header declares `width` x `height` over a file of
+// `length` bytes, and returns its path; the length beyond the header is a hole that takes no
+// disk space.
+inline std::string WriteDeclaredLayer(const TempDir& dir, const std::string& name,
+                                      std::int32_t width, std::int32_t height,
+                                      std::uintmax_t length) {
+  auto bytes = EncodeBmp(Picture(0, 0));
+  for (int i = 0; i < 4; ++i) {
+    bytes[18 + i] = std::uint8_t(std::uint32_t(width) >> (8 * i));
+    bytes[22 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
+  }
+  const std::string path = dir / name;
+  WriteBytes(path, bytes);
+  std::filesystem::resize_file(path, length);
+  return path;
+}
+
 // Switches layer `index` of the record on with the given settings, as the dialog's commands do.
 inline void EnableLayer(CompositeJob& job, int index, const std::string& path,
                         std::int32_t transparency = 0, bool grayscale = false) {

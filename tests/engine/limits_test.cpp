@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine_helpers.h"
+#include "memory_limit.h"
 #include "test_host.h"
 #include "varnowel/composite_job.h"
 
@@ -44,19 +44,9 @@ TEST(Limits, LargestPictureIsWrittenAndOneRowMoreIsRefused) {
   EXPECT_EQ(host.messages[1].text, kTooLarge);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VARNOWEL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARNOWEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 // A row of 300 MB under a limit of 256 MiB of further address space.
 TEST(Limits, MemoryThatCannotBeHadIsToldAsTooLargeAndNothingIsWritten) {
-#ifdef VARNOWEL_ADDRESS_SANITIZER
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit allows";
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a limit";
   TempDir dir;
   TestHost host;
   CompositeJob job{};
@@ -66,15 +56,11 @@ TEST(Limits, MemoryThatCannotBeHadIsToldAsTooLargeAndNothingIsWritten) {
 
   rlimit previous{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &previous), 0);
-  // What the process maps now, from /proc, plus 256 MiB.
-  unsigned long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  if (pages == 0) GTEST_SKIP() << "no /proc/self/statm to size the limit by";
+  // What the process maps now plus 256 MiB.
+  const std::uint64_t mapped = AddressSpaceNow();
+  if (mapped == 0) GTEST_SKIP() << "no /proc/self/statm to size the limit by";
   rlimit limited = previous;
-  limited.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+  limited.rlim_cur = rlim_t(mapped) + (rlim_t(256) << 20);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
   const Status status = RunComposition(100'000'000, 1, job, SurveyJob(job, host),
                                        {TargetKind::Preview, target}, host);

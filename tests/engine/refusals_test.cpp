@@ -78,18 +78,10 @@ LayerMaker Raw(const RawBmp& raw, std::size_t keep = SIZE_MAX) {
   return Bytes(AssembleBmp(raw), keep);
 }
 
-// A header declaring width x height over a file of `length` bytes; the length beyond what is
-// written is a hole that takes no disk space.
+// A header declaring width x height over a file of `length` bytes, mostly a hole.
 LayerMaker Declared(std::int32_t width, std::int32_t height, std::uintmax_t length) {
   return [=](const TempDir& dir, const std::string& name) {
-    auto bytes = EncodeBmp(Picture(0, 0));
-    for (int i = 0; i < 4; ++i) {
-      bytes[18 + i] = std::uint8_t(std::uint32_t(width) >> (8 * i));
-      bytes[22 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
-    }
-    WriteBytes(dir / name, bytes);
-    std::filesystem::resize_file(dir / name, length);
-    return dir / name;
+    return WriteDeclaredLayer(dir, name, width, height, length);
   };
 }
 

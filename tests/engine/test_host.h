@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native_platform.h"
@@ -28,6 +29,12 @@ class TestHost final : public Host, public Platform {
   // When set, is done as a run begins its output file: after all its checks, before any row
   // is read. Lets a test change a layer at that moment.
   std::function<void()> beforeOutput;
+  // When set, is told of each call a run makes of its output file ("reserve", "write",
+  // "start writing out", "flush", "put in place"), before the call is made. Lets a test follow
+  // their order, or stop the run at one of them.
+  std::function<void(std::string_view call)> onOutputCall;
+  // When set, stands for the processors the process may use.
+  std::optional<unsigned> processors;
 
   Platform& platform() override { return *this; }
   void ShowMessage(const Message& message) override { messages.push_back(message); }
@@ -54,7 +61,9 @@ class TestHost final : public Host, public Platform {
   std::unique_ptr<ScratchFile> CreateScratchFile() override {
     return platform_.CreateScratchFile();
   }
-  unsigned UsableProcessors() override { return platform_.UsableProcessors(); }
+  unsigned UsableProcessors() override {
+    return processors ? *processors : platform_.UsableProcessors();
+  }
 
  private:
   // The platform's output, kept from replacing what it must not.
@@ -62,14 +71,27 @@ class TestHost final : public Host, public Platform {
    public:
     Output(TestHost& host, std::unique_ptr<WritableFile> file, std::string target)
         : host_(host), file_(std::move(file)), target_(std::move(target)) {}
+    void Reserve(std::uint64_t bytes) override {
+      Tell("reserve");
+      file_->Reserve(bytes);
+    }
     bool Write(const std::uint8_t* bytes, std::size_t count) override {
+      Tell("write");
       return file_->Write(bytes, count);
     }
-    void StartWritingOut() override { file_->StartWritingOut(); }
+    void StartWritingOut() override {
+      Tell("start writing out");
+      file_->StartWritingOut();
+    }
     bool InPlace() const override { return file_->InPlace(); }
+    Fault Flush() override {
+      Tell("flush");
+      return file_->Flush();
+    }
     // Never lets a run move a file over a device: the tests run as root, and a faulty engine
     // would otherwise turn /dev/null into a regular file for the whole machine.
     Fault PutInPlace() override {
+      Tell("put in place");
       struct stat info;
       if (!file_->InPlace() && stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         host_.replacedSpecialFile = true;
@@ -80,6 +102,10 @@ class TestHost final : public Host, public Platform {
     }
 
    private:
+    void Tell(std::string_view call) {
+      if (host_.onOutputCall) host_.onOutputCall(call);
+    }
+
     TestHost& host_;
     std::unique_ptr<WritableFile> file_;
     std::string target_;

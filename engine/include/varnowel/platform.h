@@ -28,24 +28,32 @@ class ReadableFile {
 };
 
 // The file a run writes its result into: a new file beside the target, put in place over it
-// only when complete; or, where the target is a device or a pipe, the target itself, written
-// in place. Destroyed without PutInPlace, a new file is removed.
+// only when complete and on the disk; or, where the target is a device or a pipe, the target
+// itself, written in place. Destroyed before PutInPlace, a new file is removed.
 class WritableFile {
  public:
   virtual ~WritableFile() = default;
+  // Takes room on the disk for a file of `bytes` at once, where the system can, rather than
+  // bit by bit as it grows; what the file holds and its size stay those of what is written.
+  // Nothing happens where the system cannot: writing tells whether there is room.
+  virtual void Reserve(std::uint64_t bytes) = 0;
   // Writes `count` bytes after those written before; false when they could not all be written
   // (a full disk).
   virtual bool Write(const std::uint8_t* bytes, std::size_t count) = 0;
   // Has the system begin writing what was written so far to its disk, without waiting for it,
-  // where it can. A run calls it every few MiB, so that the writing out that replacing the old
-  // file needs is done while the picture is composed rather than all at once at the end.
+  // where it can. A run calls it every few MiB, so that the writing out that the flush at the
+  // end waits for is done while the picture is composed rather than all at once.
   virtual void StartWritingOut() = 0;
   // Whether this is the target itself, written in place (a device or a pipe), rather than a
   // new file.
   virtual bool InPlace() const = 0;
-  // Closes the file and puts it over the target in one step. Returns None; OutputWriteFailed
-  // when closing failed; OutputOpenFailed when the target could not be replaced (the new file
-  // is then removed).
+  // Waits until everything written is on the disk (not for a device or pipe written in place)
+  // and closes the file. Returns None, or OutputWriteFailed when either failed.
+  virtual Fault Flush() = 0;
+  // After Flush: puts the file over the target in one step and waits until that step is on
+  // the disk too, so that after a power loss the target holds the old file or the new one,
+  // whole. Returns None; OutputOpenFailed when the target could not be replaced (the new file
+  // is then removed); OutputWriteFailed when the replacement could not be made durable.
   virtual Fault PutInPlace() = 0;
 };
 

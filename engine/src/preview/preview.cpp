@@ -9,6 +9,7 @@
 #include "preview_scaler.h"
 #include "run/compose_bands.h"
 #include "run/layer_streams.h"
+#include "run/out_of_memory.h"
 #include "varnowel/layers/bmp_layout.h"
 #include "varnowel/pixels/pixel_ops.h"
 #include "varnowel/run/layer_check.h"
@@ -104,57 +105,61 @@ Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
                                      PreviewPicture& picture, const std::atomic<bool>& stop) {
   picture = {};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform_);
-  const Geometry size = PictureSize(surveys);
-  if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
-  if (!HasPixels(size)) return {};
-  PreviewScaler scaler(size, FittedSize(size, area_), stop);
-  // A photo decoded whole at the first band stops too.
-  const RunControl control{.stop = &stop, .progress = {}};
-  const Outcome outcome =
-      ComposeBands(size, StreamsOf(layers, surveys), scaler, platform_.UsableProcessors(), control);
-  if (!outcome.status.ok()) return outcome;
-  picture = scaler.Finish();
-  return {};
+  return WithinMemory(surveys, [&]() -> Outcome {
+    const Geometry size = PictureSize(surveys);
+    if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
+    if (!HasPixels(size)) return {};
+    PreviewScaler scaler(size, FittedSize(size, area_), stop);
+    // A photo decoded whole at the first band stops too.
+    const RunControl control{.stop = &stop, .progress = {}};
+    const Outcome outcome = ComposeBands(size, StreamsOf(layers, surveys), scaler,
+                                         platform_.UsableProcessors(), control);
+    if (!outcome.status.ok()) return outcome;
+    picture = scaler.Finish();
+    return {};
+  });
 }
 
 Outcome PreviewComposer::ComposeSampled(std::span<const LayerSource> layers,
                                         PreviewPicture& picture, const std::atomic<bool>& stop) {
   picture = {};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform_);
-  const Geometry size = PictureSize(surveys);
-  if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
-  const Geometry shown = FittedSize(size, area_);
-  if (!HasPixels(shown)) return {};
-  // Each shown pixel stands for k x k samples; a picture shown whole is its own samples.
-  const bool whole = shown.width == size.width && shown.height == size.height;
-  const int k = whole ? 1 : kSamples;
-  const Geometry grid{shown.width * k, shown.height * k};
+  return WithinMemory(surveys, [&]() -> Outcome {
+    const Geometry size = PictureSize(surveys);
+    if (Outcome check = CheckLayers(size, surveys); !check.status.ok()) return check;
+    const Geometry shown = FittedSize(size, area_);
+    if (!HasPixels(shown)) return {};
+    // Each shown pixel stands for k x k samples; a picture shown whole is its own samples.
+    const bool whole = shown.width == size.width && shown.height == size.height;
+    const int k = whole ? 1 : kSamples;
+    const Geometry grid{shown.width * k, shown.height * k};
 
-  std::vector<std::shared_ptr<const LayerSamples>> used;
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    const FileStamp stamp = StampOf(layers[i].path);
-    const auto cached = std::find_if(cache_.begin(), cache_.end(), [&](const auto& samples) {
-      return samples->path == layers[i].path && samples->stamp == stamp &&
-             samples->grid.width == grid.width && samples->grid.height == grid.height;
-    });
-    if (cached != cache_.end()) {
-      used.push_back(*cached);
-      continue;
+    std::vector<std::shared_ptr<const LayerSamples>> used;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const FileStamp stamp = StampOf(layers[i].path);
+      const auto cached = std::find_if(cache_.begin(), cache_.end(), [&](const auto& samples) {
+        return samples->path == layers[i].path && samples->stamp == stamp &&
+               samples->grid.width == grid.width && samples->grid.height == grid.height;
+      });
+      if (cached != cache_.end()) {
+        used.push_back(*cached);
+        continue;
+      }
+      auto samples = std::make_shared<LayerSamples>();
+      samples->path = layers[i].path;
+      samples->stamp = stamp;
+      const Fault fault = SampleLayer(*surveys[i].file, size, grid, stop, *samples);
+      if (fault == Fault::Stopped) return {};
+      if (fault != Fault::None)
+        return {{fault, fault == Fault::LayerDamaged ? layers[i].path : std::string()}, i};
+      used.push_back(samples);
     }
-    auto samples = std::make_shared<LayerSamples>();
-    samples->path = layers[i].path;
-    samples->stamp = stamp;
-    const Fault fault = SampleLayer(*surveys[i].file, size, grid, stop, *samples);
-    if (fault == Fault::Stopped) return {};
-    if (fault != Fault::None)
-      return {{fault, fault == Fault::LayerDamaged ? layers[i].path : std::string()}, i};
-    used.push_back(samples);
-  }
-  // Only the layers of this composition stay sampled.
-  cache_ = used;
+    // Only the layers of this composition stay sampled.
+    cache_ = used;
 
-  picture = ShownFromSamples(ComposeSamples(layers, used, grid), grid, shown, k);
-  return {};
+    picture = ShownFromSamples(ComposeSamples(layers, used, grid), grid, shown, k);
+    return {};
+  });
 }
 
 }  // namespace varnowel

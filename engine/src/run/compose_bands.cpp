@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -68,18 +69,23 @@ class BandComposer {
   }
 
   Outcome Run(BandSink& sink, unsigned processors, const RunControl& control) {
+    Turns turns(bands_.Count(), run_.size());
     if (bands_.Count() > 1 && processors > 1) {
+      std::exception_ptr secondThrew;
+      std::thread second;
       try {
-        Turns turns(bands_.Count(), run_.size());
-        std::thread second([&] { Work(1, kSlots, sink, control, turns); });
-        Work(0, kSlots, sink, control, turns);
-        second.join();
-        return turns.Failure();
+        second = std::thread([&] { secondThrew = Guarded(1, kSlots, sink, control, turns); });
       } catch (const std::system_error&) {
         // No second thread to be had: this one does every band.
       }
+      if (second.joinable()) {
+        const std::exception_ptr threw = Guarded(0, kSlots, sink, control, turns);
+        second.join();
+        if (threw) std::rethrow_exception(threw);
+        if (secondThrew) std::rethrow_exception(secondThrew);
+        return turns.Failure();
+      }
     }
-    Turns turns(bands_.Count(), run_.size());
     Work(0, 1, sink, control, turns);
     return turns.Failure();
   }
@@ -109,6 +115,20 @@ class BandComposer {
       // Told before the turn passes, so that the calls come one at a time, in order.
       if (control.progress) control.progress(bands_.First(band) + bands_.Rows(band), bands_.height);
       order.Taken();
+    }
+  }
+
+  // Work, an exception caught rather than let out of the thread (which would end the
+  // process): the other thread is stopped as at a fault before the first band, and the
+  // exception is returned, to be thrown again on the run's own thread once both have ended.
+  std::exception_ptr Guarded(std::size_t first, std::size_t step, BandSink& sink,
+                             const RunControl& control, Turns& order) {
+    try {
+      Work(first, step, sink, control, order);
+      return nullptr;
+    } catch (...) {
+      order.Fail(0, {});
+      return std::current_exception();
     }
   }
 

@@ -26,7 +26,8 @@ class BandSink {
 // decodes a layer's rows while the other reads another layer, or blends.
 // Returns LayerDamaged and the layer when a layer's rows cannot be read or decoded,
 // OutputWriteFailed when the sink refused a band, Stopped when `control` stopped it before a
-// band; no thread is left running either way. `control` hears of each band handed on.
+// band; no thread is left running either way, and what either thread throws (memory that
+// cannot be had) is thrown on the calling one. `control` hears of each band handed on.
 Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink,
                      unsigned processors, const RunControl& control);
 

@@ -1,12 +1,11 @@
 // The general composition: any number of layer files onto a white canvas, to any output path.
 #include "varnowel/run/composition.h"
 
-#include <new>
-#include <stdexcept>
-
 #include "blend_and_write.h"
 #include "layer_streams.h"
+#include "out_of_memory.h"
 #include "output_file.h"
+#include "varnowel/layers/bmp_layout.h"
 #include "varnowel/run/layer_check.h"
 
 namespace varnowel {
@@ -20,27 +19,23 @@ void CloseLayers(std::span<const LayerSurvey> surveys) {
   }
 }
 
-// A picture for which the memory cannot be had is told as one too large, of the first layer.
-Outcome TooLarge(std::span<const LayerSurvey> surveys) {
-  return {{Fault::TooLarge, surveys.empty() ? std::string() : surveys.front().path}, 0};
-}
-
 // The run of checked layers: the output opened, the picture written, the result put in place.
 Outcome ComposeChecked(Geometry size, std::span<const LayerSource> layers,
                        std::span<const LayerSurvey> surveys, const std::string& outputPath,
                        Platform& platform, const RunControl& control) {
+  // Stopped before anything is made.
+  if (control.Stopped()) return {{Fault::Stopped, {}}};
   const std::vector<LayerStream> streams = StreamsOf(layers, surveys);
   OutputFile output(platform, outputPath);
-  Outcome outcome{output.Open()};
+  Outcome outcome{output.Open(bmp::FileSize(size.width, size.height))};
   if (outcome.status.ok())
     outcome = BlendAndWriteImage(size, streams, output, platform.UsableProcessors(), control);
   if (outcome.status.fault == Fault::OutputWriteFailed) outcome.status.path = outputPath;
   // Layers are closed first: one of them may be the very file being replaced, which Windows
   // does not let go while it is open.
   CloseLayers(surveys);
-  if (outcome.status.ok() && control.Stopped()) outcome = {{Fault::Stopped, {}}};
   if (!outcome.status.ok()) return outcome;
-  return {output.Commit()};
+  return {output.Commit(control)};
 }
 
 }  // namespace
@@ -54,17 +49,17 @@ std::vector<LayerSurvey> SurveyLayers(std::span<const LayerSource> layers, Platf
 Outcome ComposeLayers(Geometry size, std::span<const LayerSource> layers,
                       std::span<const LayerSurvey> surveys, const std::string& outputPath,
                       Platform& platform, const RunControl& control) {
-  Outcome outcome;
-  try {
-    outcome = CheckLayers(size, surveys);
-    if (outcome.status.ok())
-      outcome = ComposeChecked(size, layers, surveys, outputPath, platform, control);
-  } catch (const std::bad_alloc&) {
-    outcome = TooLarge(surveys);
-  } catch (const std::length_error&) {  // a band larger than the address space
-    outcome = TooLarge(surveys);
-  }
+  Outcome outcome = WithinMemory(surveys, [&] {
+    const Outcome check = CheckLayers(size, surveys);
+    return check.status.ok()
+               ? ComposeChecked(size, layers, surveys, outputPath, platform, control)
+               : check;
+  });
   CloseLayers(surveys);
+  // A run asked to stop is told as stopped, whatever it met on its way out: a wait for a pipe
+  // to open or to take the rows, cut short by the signal that stopped it, is no fault of its
+  // own. A run whose result is in place is done.
+  if (!outcome.status.ok() && control.Stopped()) outcome = {{Fault::Stopped, {}}};
   return outcome;
 }
 

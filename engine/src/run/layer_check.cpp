@@ -38,12 +38,15 @@ Geometry PictureSize(std::span<const LayerSurvey> surveys) {
   return {};
 }
 
+Outcome TooLargeOf(std::span<const LayerSurvey> surveys) {
+  return {{Fault::TooLarge, surveys.empty() ? std::string() : surveys.front().path}, 0};
+}
+
 Outcome CheckLayers(Geometry size, std::span<const LayerSurvey> surveys,
                     std::span<const Fault> order) {
   for (const Fault fault : order) {
     if (fault == Fault::TooLarge) {
-      if (IsTooLarge(size))
-        return {{Fault::TooLarge, surveys.empty() ? std::string() : surveys.front().path}, 0};
+      if (IsTooLarge(size)) return TooLargeOf(surveys);
       continue;
     }
     for (std::size_t i = 0; i < surveys.size(); ++i) {

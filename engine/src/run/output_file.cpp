@@ -1,4 +1,5 @@
-// The file a run writes: a new file beside its target, put in place only when complete.
+// The file a run writes: a new file beside its target, put in place only when complete and on
+// the disk.
 #include "output_file.h"
 
 namespace varnowel {
@@ -6,9 +7,10 @@ namespace varnowel {
 OutputFile::OutputFile(Platform& platform, std::string target)
     : platform_(platform), target_(std::move(target)) {}
 
-Status OutputFile::Open() {
+Status OutputFile::Open(std::uint64_t bytes) {
   if (!target_.empty()) file_ = platform_.CreateOutput(target_);
   if (!file_) return {Fault::OutputOpenFailed, target_};
+  file_->Reserve(bytes);
   return {};
 }
 
@@ -23,9 +25,14 @@ bool OutputFile::Write(const void* bytes, std::size_t count) {
   return true;
 }
 
-Status OutputFile::Commit() {
-  const Fault fault = file_->PutInPlace();
+Status OutputFile::Commit(const RunControl& control) {
+  // A stop is looked for again after the flush, which may wait for the disk for seconds:
+  // until the old file is replaced, a stop leaves it as it was.
+  Fault fault = control.Stopped() ? Fault::Stopped : file_->Flush();
+  if (fault == Fault::None && control.Stopped()) fault = Fault::Stopped;
+  if (fault == Fault::None) fault = file_->PutInPlace();
   file_.reset();
+  if (fault == Fault::Stopped) return {fault, {}};
   return {fault, fault == Fault::None ? std::string() : target_};
 }
 

@@ -1,4 +1,5 @@
-// The file a run writes: a new file beside its target, put in place only when complete.
+// The file a run writes: a new file beside its target, put in place only when complete and on
+// the disk.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "varnowel/platform.h"
+#include "varnowel/run/composition.h"
 #include "varnowel/status.h"
 
 namespace varnowel {
@@ -16,14 +18,16 @@ class OutputFile {
  public:
   OutputFile(Platform& platform, std::string target);
 
+  // Opens the output for a file of `bytes`, room for it taken at once where the system can.
   // Returns OutputOpenFailed when no file could be created for writing.
-  Status Open();
+  Status Open(std::uint64_t bytes);
   // Writes `count` bytes after those written before; false when writing failed. Every few MiB
   // the platform is asked to start writing the file out.
   bool Write(const void* bytes, std::size_t count);
-  // Closes the file and puts it in place. Returns OutputWriteFailed when closing failed,
-  // OutputOpenFailed when the target could not be replaced.
-  Status Commit();
+  // Flushes the file to the disk, then puts it in place durably; a stop asked before either
+  // step ends the run there (Stopped), the target as it was. Returns OutputWriteFailed when
+  // the flush failed, OutputOpenFailed when the target could not be replaced.
+  Status Commit(const RunControl& control);
 
  private:
   Platform& platform_;

@@ -21,6 +21,10 @@ inline constexpr Fault kRunOrder[] = {Fault::LayerNotFound, Fault::LayerUnsuppor
 // has.
 Geometry PictureSize(std::span<const LayerSurvey> surveys);
 
+// A picture of `surveys` too large for a BMP file or for the memory to be had, as it is told:
+// of the first layer.
+Outcome TooLargeOf(std::span<const LayerSurvey> surveys);
+
 // The first fault of `surveys` for a picture of `size`, the faults of `order` looked for in
 // turn, and the index of the layer it concerns. Faults not in `order` are not looked for.
 Outcome CheckLayers(Geometry size, std::span<const LayerSurvey> surveys,
