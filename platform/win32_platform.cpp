@@ -7,6 +7,8 @@
 
 #include "native_platform.h"
 #include "win32/output_file.h"
+#include "win32/scratch_file.h"
+#include "win32/wic_decoders.h"
 
 namespace varnowel {
 
@@ -78,12 +80,13 @@ std::unique_ptr<WritableFile> NativePlatform::CreateOutput(const std::string& ta
   return CreateWin32Output(target, systemCalls);
 }
 
-// No codec yet: photos are refused as files of another kind.
-std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat, ReadableFile&) {
-  return nullptr;
+std::unique_ptr<PhotoDecoder> NativePlatform::OpenPhoto(PhotoFormat format, ReadableFile& file) {
+  return OpenWicDecoder(format, file);
 }
 
-std::unique_ptr<ScratchFile> NativePlatform::CreateScratchFile() { return nullptr; }
+std::unique_ptr<ScratchFile> NativePlatform::CreateScratchFile() {
+  return CreateWin32ScratchFile();
+}
 
 unsigned NativePlatform::UsableProcessors() {
   DWORD_PTR process = 0, system = 0;

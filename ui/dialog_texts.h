@@ -33,11 +33,13 @@ static_assert(std::size(kDefaultLayerPath) == varnowel::kLayerCount, "a path for
 static_assert(std::size(kDefaultTransparency) == varnowel::kLayerCount,
               "a transparency for every layer");
 
-// The open-file dialog of the Open buttons: caption, filter pairs (shown text, pattern) and
-// the extension added to a name typed without one.
+// The open-file dialog of the Open buttons: caption, filter pairs (shown text, pattern), the
+// first of which it shows at first, and the extension added to a name typed without one.
 inline constexpr const char* kChooserTitle = "ファイルオープン";
-inline constexpr const char* kChooserFilter[] = {"bmp(*.bmp)", "*.bmp", "すべてのファイル(*.*)",
-                                                 "*.*"};
+inline constexpr const char* kChooserFilter[] = {
+    "画像(*.bmp;*.png;*.jpg;*.jpeg;*.gif)", "*.bmp;*.png;*.jpg;*.jpeg;*.gif",
+    "bmp(*.bmp)", "*.bmp",
+    "すべてのファイル(*.*)", "*.*"};
 inline constexpr const char* kChooserDefaultExtension = "bmp";
 
 // The window class registered at start-up, formatted with the number 0.

@@ -6,6 +6,7 @@
 
 #include "layer_rows.h"
 #include "message_box.h"
+#include "native_platform.h"
 #include "transparency_pair.h"
 #include "varnowel/messages.h"
 #include "win32_host.h"
@@ -78,9 +79,12 @@ RunPreparation PrepareRun(HWND dialog, CompositeJob& job) {
   if (RunPreparation gathered = GatherRows(dialog, job); gathered.fault != PreparationFault::None)
     return gathered;
   RunPreparation run;
-  // Each enabled layer's file is opened once, here, and read by the run.
+  // Each enabled layer's file is opened once, here, and read by the run. A surveyed photo keeps
+  // the platform it was surveyed with, for the scratch file of rows its run makes later: one
+  // for the process (it has no state), which outlives every survey.
+  static varnowel::NativePlatform platform;
+  run.survey = varnowel::SurveyJob(job, platform);
   Win32Host host;
-  run.survey = varnowel::SurveyJob(job, host.platform());
   WriteBitDepths(job, run.survey);
   if (const varnowel::Outcome check = varnowel::CheckJob(job, run.survey, kPreparationOrder);
       !check.status.ok()) {

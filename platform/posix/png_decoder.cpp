@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "photo_codecs.h"
+#include "sample_scaling.h"
 
 namespace varnowel {
 
@@ -30,11 +31,6 @@ int ChannelsOf(std::uint8_t colourType) {
     case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
     default: return 1;  // gray, palette
   }
-}
-
-// A 16-bit sample to 8 bits, rounded to nearest.
-std::uint8_t Scaled(std::uint16_t value) {
-  return std::uint8_t((std::uint32_t(value) * 255 + 32767) / 65535);
 }
 
 class PngDecoder final : public PhotoDecoder {
@@ -126,7 +122,7 @@ class PngDecoder final : public PhotoDecoder {
   }
 
   static std::uint8_t ToByte(std::uint8_t value) { return value; }
-  static std::uint8_t ToByte(std::uint16_t value) { return Scaled(value); }
+  static std::uint8_t ToByte(std::uint16_t value) { return SampleFrom16(value); }
 
   ReadableFile& file_;
   spng_ctx* context_;

@@ -420,15 +420,11 @@ TEST_P(FileFaultTest, ExitsWithStatus1AndKeepsTheEarlierResult) {
 INSTANTIATE_TEST_SUITE_P(Cases, FileFaultTest, testing::ValuesIn(kFileFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Photos beside BMPs. The Windows build reads photos through the system's codecs, which it does
-// not have yet: run through a launcher (Wine), these tests are skipped.
-class PhotoProgramTest : public ComposeProgramTest {
- protected:
-  void SetUp() override {
-    if (std::getenv("VARNOWEL_COMPOSE_LAUNCHER"))
-      GTEST_SKIP() << "the Windows build has no photo codecs yet";
-  }
-};
+// Whether the program under test is the Windows build, run through a launcher (Wine).
+bool WindowsBuild() { return std::getenv("VARNOWEL_COMPOSE_LAUNCHER") != nullptr; }
+
+// Photos beside BMPs.
+using PhotoProgramTest = ComposeProgramTest;
 
 // A 4 x 3 picture whose every pixel differs.
 Picture Varied() {
@@ -442,7 +438,9 @@ Picture Varied() {
 
 TEST_F(PhotoProgramTest, ComposesABmpAJpegAndAPngInOneRun) {
   WriteLayer("lowest.bmp", Picture(4, 3, kBlue));
-  const Bytes jpeg = MakeJpeg(Varied(), "-quality 90");
+  // Colour at full resolution: the Windows build's decoder upsamples subsampled colour
+  // otherwise than libjpeg-turbo, which on a picture this varied tells by tens of levels.
+  const Bytes jpeg = MakeJpeg(Varied(), "-quality 90 -sample 1x1");
   ASSERT_FALSE(jpeg.empty());
   WriteBytes(InWork("middle.jpg"), jpeg);
   // The PNG is see-through but for its top left pixel, opaque red.
@@ -457,7 +455,8 @@ TEST_F(PhotoProgramTest, ComposesABmpAJpegAndAPngInOneRun) {
   EXPECT_EQ(result.out, "wrote fwrite.bmp\n");
   Picture expected = DjpegPicture(jpeg);
   expected.at(0, 2) = kRed;
-  EXPECT_EQ(ReadPicture("fwrite.bmp"), expected);
+  // Windows' own JPEG decoder may differ from libjpeg-turbo's by a few levels.
+  EXPECT_TRUE(WithinLevels(ReadPicture("fwrite.bmp"), expected, WindowsBuild() ? 6 : 0));
 }
 
 TEST_F(PhotoProgramTest, DamagedPngKeepsTheEarlierResult) {

@@ -95,29 +95,6 @@ LayerMaker PixelsAt(std::uint32_t offset) {
   };
 }
 
-// A PNG whose header declares `width` x `height` RGB pixels, with one IDAT of a few bytes.
-std::vector<std::uint8_t> PngDeclaring(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> header;
-  for (const std::uint32_t value : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(std::uint8_t(value >> shift));
-  }
-  header.insert(header.end(), {8, kRgb, 0, 0, 0});
-  return AssemblePng({{"IHDR", header}, {"IDAT", ZlibStored({0, 1, 2, 3})}, {"IEND", {}}});
-}
-
-// A JPEG's markers up to its scan: SOI, a frame header of `marker` (SOF0 baseline, SOF1
-// extended, SOF3 lossless) with `precision` bits and `components` components, SOS.
-std::vector<std::uint8_t> JpegHeaders(std::uint8_t marker, std::uint8_t precision,
-                                      std::uint8_t components) {
-  std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0xFF, marker, 0, std::uint8_t(8 + 3 * components),
-                                     precision, 0, 2, 0, 3, components};
-  for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0x11, 0});
-  bytes.insert(bytes.end(), {0xFF, 0xDA, 0, std::uint8_t(6 + 2 * components), components});
-  for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0});
-  bytes.insert(bytes.end(), {0, 63, 0, 0x12, 0x34, 0xFF, 0xD9});
-  return bytes;
-}
-
 LayerMaker Missing() {
   return [](const TempDir& dir, const std::string& name) { return dir / name; };
 }

@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "bmp_fixture.h"
-#include "photo_fixture.h"
+#include "jpeg_files.h"
 
 namespace varnowel::test {
 
@@ -13,8 +12,5 @@ namespace varnowel::test {
 Bytes MakeJpeg(const Picture& picture, const std::string& options, bool gray = false);
 // What djpeg decodes `jpeg` to with its defaults, as a Picture (gray as three equal bytes).
 Picture DjpegPicture(const Bytes& jpeg);
-// `jpeg` with an EXIF block naming `orientation` right after its SOI, in Intel or Motorola
-// byte order.
-Bytes WithExifOrientation(const Bytes& jpeg, int orientation, bool intelOrder = true);
 
 }  // namespace varnowel::test

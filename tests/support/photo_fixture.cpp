@@ -1,4 +1,4 @@
-// Small PNG and GIF files written out by plain rules.
+// Small PNG and GIF files written out by plain rules, and the headers of JPEG files.
 #include "photo_fixture.h"
 
 #include <algorithm>
@@ -200,6 +200,14 @@ Bytes AssemblePng(const std::vector<PngChunk>& chunks) {
 
 Bytes EncodePng(const PngPicture& picture) { return AssemblePng(PngChunks(picture)); }
 
+Bytes PngDeclaring(std::uint32_t width, std::uint32_t height) {
+  Bytes header;
+  PutBig32(header, width);
+  PutBig32(header, height);
+  header.insert(header.end(), {8, kRgb, 0, 0, 0});
+  return AssemblePng({{"IHDR", header}, {"IDAT", ZlibStored({0, 1, 2, 3})}, {"IEND", {}}});
+}
+
 Bytes EncodeGif(const GifPicture& picture) {
   const std::string signature = "GIF" + picture.version;
   Bytes out(signature.begin(), signature.end());
@@ -238,6 +246,16 @@ Bytes EncodeGif(const GifPicture& picture) {
   out.insert(out.end(), codes.begin(), codes.end());
   out.push_back(0x3B);
   return out;
+}
+
+Bytes JpegHeaders(std::uint8_t marker, std::uint8_t precision, std::uint8_t components) {
+  Bytes bytes = {0xFF, 0xD8, 0xFF, marker, 0, std::uint8_t(8 + 3 * components),
+                 precision, 0, 2, 0, 3, components};
+  for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0x11, 0});
+  bytes.insert(bytes.end(), {0xFF, 0xDA, 0, std::uint8_t(6 + 2 * components), components});
+  for (std::uint8_t c = 1; c <= components; ++c) bytes.insert(bytes.end(), {c, 0});
+  bytes.insert(bytes.end(), {0, 63, 0, 0x12, 0x34, 0xFF, 0xD9});
+  return bytes;
 }
 
 }  // namespace varnowel::test

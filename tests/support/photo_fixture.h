@@ -1,5 +1,5 @@
-// Small PNG and GIF files made in the tests and the fuzzers' seeds, written out by plain rules:
-// stored deflate blocks, and LZW codes each of one pixel.
+// Small PNG and GIF files made in the tests and the fuzzers' seeds, written out by plain rules
+// (stored deflate blocks, and LZW codes each of one pixel), and the headers of JPEG files.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,10 @@ std::vector<PngChunk> PngChunks(const PngPicture& picture);
 Bytes AssemblePng(const std::vector<PngChunk>& chunks);
 Bytes EncodePng(const PngPicture& picture);
 
+// A PNG whose header declares `width` x `height` RGB pixels of 8 bits, with one IDAT of a few
+// bytes.
+Bytes PngDeclaring(std::uint32_t width, std::uint32_t height);
+
 // A zlib stream holding `raw` in stored (uncompressed) deflate blocks.
 Bytes ZlibStored(const Bytes& raw);
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count);
@@ -62,5 +66,11 @@ struct GifPicture {
 };
 
 Bytes EncodeGif(const GifPicture& picture);
+
+// ---- JPEG ----
+
+// A JPEG's markers up to its scan: SOI, a frame header of `marker` (SOF0 baseline, SOF1
+// extended, SOF3 lossless) with `precision` bits and `components` components, SOS.
+Bytes JpegHeaders(std::uint8_t marker, std::uint8_t precision, std::uint8_t components);
 
 }  // namespace varnowel::test

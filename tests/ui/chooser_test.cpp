@@ -1,10 +1,15 @@
-// The Open buttons: the platform's open-file dialog "ファイルオープン" fills the row's path edit;
-// each row remembers its own last choice.
+// The Open buttons: the platform's open-file dialog "ファイルオープン", which offers the pictures a
+// layer may be first, fills the row's path edit; each row remembers its own last choice.
 #include "app_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <dlgs.h>
 
 #include "bmp_fixture.h"
 #include "expected_picture.h"
@@ -51,6 +56,39 @@ class Chooser {
     Close(IDOK);
   }
   void Cancel() const { Close(IDCANCEL); }
+
+  // The file-type box's entries, and the one chosen.
+  std::vector<std::wstring> FileTypes() const {
+    const HWND box = GetDlgItem(window_, cmb1);
+    std::vector<std::wstring> types;
+    const LRESULT count = SendBounded(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::wstring text(std::size_t(SendBounded(box, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+      SendBounded(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      types.push_back(text.c_str());
+    }
+    return types;
+  }
+  LRESULT FileTypeChosen() const {
+    return SendBounded(GetDlgItem(window_, cmb1), CB_GETCURSEL, 0, 0);
+  }
+
+  // The names the dialog lists in its folder: the items of its shell view.
+  std::vector<std::wstring> Listed() const {
+    std::vector<std::wstring> names;
+    HWND list = FindWindowExW(FindWindowExW(window_, nullptr, L"SHELLDLL_DefView", nullptr),
+                              nullptr, L"SysListView32", nullptr);
+    const LRESULT count = SendBounded(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      wchar_t text[MAX_PATH] = {};
+      LVITEMW item{};
+      item.pszText = text;
+      item.cchTextMax = MAX_PATH;
+      SendBounded(list, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      names.push_back(text);
+    }
+    return names;
+  }
   // Goes into `folder` as a user does who types it and presses Enter: the dialog stays open.
   void Open(const fs::path& folder) const {
     SendBounded(NameField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
@@ -99,6 +137,23 @@ TEST_F(FileChooser, ConfirmedFileFillsOnlyItsRowsPathEdit) {
   EXPECT_EQ(app.Checked(IDC_ENABLE_2), checksBefore[0]);
   EXPECT_EQ(app.Checked(IDC_GRAYSCALE_2), checksBefore[1]);
   EXPECT_EQ(app.Text(IDC_TRANSPARENCY_2), L"10");
+}
+
+// The file types: the pictures of every kind the layers may be, chosen at first, then BMPs, then
+// all files. The folder shows what the first type takes.
+TEST_F(FileChooser, FileTypesOfferPicturesFirst) {
+  for (const char* name : {"photo.png", "photo.jpg", "photo.jpeg", "photo.gif", "photo.tif"})
+    test::WriteBytes(folder.path() / name, {});
+  Chooser chooser(app, 0);
+  ASSERT_TRUE(chooser.shown());
+  EXPECT_EQ(chooser.FileTypes(),
+            std::vector<std::wstring>(
+                {L"画像(*.bmp;*.png;*.jpg;*.jpeg;*.gif)", L"bmp(*.bmp)", L"すべてのファイル(*.*)"}));
+  EXPECT_EQ(chooser.FileTypeChosen(), 0);
+  EXPECT_EQ(chooser.Listed(),
+            std::vector<std::wstring>({L"first.bmp", L"photo.gif", L"photo.jpeg", L"photo.jpg",
+                                       L"photo.png", L"second.bmp"}));
+  chooser.Cancel();
 }
 
 TEST_F(FileChooser, AnyExistingFileIsTakenUnchanged) {

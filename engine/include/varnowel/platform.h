@@ -88,6 +88,7 @@ enum class PhotoRow {
   Decoded,   // a row, or part of one, was decoded
   Finished,  // every row was given before, and the file ends as it should
   Damaged,   // the file turned out damaged or cut short; nothing is decoded after that
+  TooLarge,  // the memory the codec needs for the picture cannot be had; nothing follows
 };
 
 // A platform codec's decoder of one photo.

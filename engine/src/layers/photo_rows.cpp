@@ -81,6 +81,7 @@ class PhotoRowDecoder final : public RowDecoder {
       switch (photo.NextRow(row.data(), place)) {
         case PhotoRow::Finished: return Fault::None;
         case PhotoRow::Damaged: return Fault::LayerDamaged;
+        case PhotoRow::TooLarge: return Fault::TooLarge;
         case PhotoRow::Decoded: break;
       }
       if (!FitsPicture(place)) return Fault::LayerDamaged;
