@@ -78,6 +78,20 @@ class PosixWritableFile final : public WritableFile {
   bool Write(const std::uint8_t* bytes, std::size_t count) override {
     return WriteAll(fd_, bytes, count);
   }
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
+    while (count > 0) {
+      if (offset > std::uint64_t(INT64_MAX)) return false;
+      const ssize_t written = pwrite(fd_, bytes, count, off_t(offset));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      bytes += written;
+      count -= std::size_t(written);
+      offset += std::uint64_t(written);
+    }
+    return true;
+  }
 
   void StartWritingOut() override {
     // Linux's sync_file_range: the pages start on their way to the disk and the run goes on,

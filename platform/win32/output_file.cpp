@@ -61,6 +61,21 @@ class Win32WritableFile final : public WritableFile {
     return true;
   }
 
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
+    while (count > 0) {
+      const DWORD asked = DWORD(std::min<std::size_t>(count, 1u << 30));
+      OVERLAPPED at{};
+      at.Offset = DWORD(offset);
+      at.OffsetHigh = DWORD(offset >> 32);
+      DWORD written = 0;
+      if (!WriteFile(file_, bytes, asked, &written, &at) || written == 0) return false;
+      bytes += written;
+      count -= written;
+      offset += written;
+    }
+    return true;
+  }
+
   // Nothing to start: Windows writes a file's data out on its own, and the flush waits for
   // the rest.
   void StartWritingOut() override {}

@@ -254,32 +254,38 @@ class StoppingPlatform final : public Platform {
   };
 };
 
-// A photo is decoded whole at the first band: a stop asked meanwhile ends it there, in a run
-// and in a preview alike.
-TEST(PhotoLayers, StopEndsTheDecodingOfAWholePhoto) {
-  TempDir dir;
-  WriteBytes(dir / "layer.png", EncodePng(MakePng(30, 200, kRgb, 8)));
-  WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
-  const std::vector<LayerSource> layers = {{dir / "layer.png"}};
-  {
-    StoppingPlatform platform;
-    platform.rowsBeforeStop = 5;
-    const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform);
-    const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, dir / "out.bmp",
-                                          platform, {.stop = &platform.stop, .progress = {}});
-    EXPECT_EQ(outcome.status.fault, Fault::Stopped);
-    EXPECT_EQ(platform.rowsGiven, 5);
-    EXPECT_EQ(ReadBytes(dir / "out.bmp"), Bytes({'o', 'l', 'd'}));
-    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"layer.png", "out.bmp"}));
-  }
-  {
-    StoppingPlatform platform;
-    platform.rowsBeforeStop = 5;
-    PreviewComposer composer({10, 10}, platform);
-    PreviewPicture picture;
-    EXPECT_TRUE(composer.ComposeSampled(layers, picture, platform.stop).status.ok());
-    EXPECT_EQ(platform.rowsGiven, 5);
-    EXPECT_TRUE(picture.pixels.empty());
+// A stop asked while a photo's rows are decoded ends the decoding there, in a run and in a
+// preview alike: whether its rows come straight from the codec, or it is decoded whole into a
+// scratch file at the first band (an interlaced PNG).
+TEST(PhotoLayers, StopEndsTheDecodingOfAPhoto) {
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "in order");
+    TempDir dir;
+    WriteBytes(dir / "layer.png",
+               EncodePng(With(MakePng(30, 200, kRgb, 8),
+                              [&](PngPicture& p) { p.interlaced = interlaced; })));
+    WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
+    const std::vector<LayerSource> layers = {{dir / "layer.png"}};
+    {
+      StoppingPlatform platform;
+      platform.rowsBeforeStop = 5;
+      const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform);
+      const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, dir / "out.bmp",
+                                            platform, {.stop = &platform.stop, .progress = {}});
+      EXPECT_EQ(outcome.status.fault, Fault::Stopped);
+      EXPECT_EQ(platform.rowsGiven, 5);
+      EXPECT_EQ(ReadBytes(dir / "out.bmp"), Bytes({'o', 'l', 'd'}));
+      EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"layer.png", "out.bmp"}));
+    }
+    {
+      StoppingPlatform platform;
+      platform.rowsBeforeStop = 5;
+      PreviewComposer composer({10, 10}, platform);
+      PreviewPicture picture;
+      EXPECT_TRUE(composer.ComposeSampled(layers, picture, platform.stop).status.ok());
+      EXPECT_EQ(platform.rowsGiven, 5);
+      EXPECT_TRUE(picture.pixels.empty());
+    }
   }
 }
 

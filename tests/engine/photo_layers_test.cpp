@@ -109,6 +109,10 @@ const TurnCase kTurnCases[] = {
     {"RotatedClockwiseInBlocks", 6, {20000, 150}},
     {"TransversedInBlocks", 7, {20000, 150}, false},
     {"RotatedAnticlockwiseInBlocks", 8, {20000, 150}},
+    // Rows so wide that a band holds a few of them: the run takes the rows from the codec
+    // band after band, top band first, or bottom band first for a picture upside down.
+    {"MirroredInBands", 2, {20000, 150}},
+    {"Rotated180InBands", 3, {20000, 150}, false},
 };
 
 class Orientations : public ::testing::TestWithParam<TurnCase> {
@@ -157,7 +161,9 @@ TEST(PhotoLayers, ScratchFilesAreGoneAfterEveryRun) {
   TempDir dir;
   TempDir scratch;
   const ScratchFolderSet scratchFolder(scratch.path().string());
-  const Bytes png = EncodePng(MakePng(40, 30, kRgba, 8));
+  PngPicture interlaced = MakePng(40, 30, kRgba, 8);
+  interlaced.interlaced = true;
+  const Bytes png = EncodePng(interlaced);
   WriteBytes(dir / "good.png", png);
   WriteBytes(dir / "cut.png", Bytes(png.begin(), png.end() - 40));
   const std::size_t before = OpenFiles();
@@ -178,7 +184,9 @@ TEST(PhotoLayers, ScratchFilesAreGoneAfterEveryRun) {
 TEST(PhotoLayers, ScratchFileThatCannotBeMadeIsToldAsSuch) {
   TempDir dir;
   const ScratchFolderSet scratchFolder(dir / "no-such-folder");
-  WriteBytes(dir / "layer.png", EncodePng(MakePng(4, 3, kRgb, 8)));
+  PngPicture interlaced = MakePng(4, 3, kRgb, 8);
+  interlaced.interlaced = true;
+  WriteBytes(dir / "layer.png", EncodePng(interlaced));
   TestHost host;
   const std::vector<LayerSource> layers = {{dir / "layer.png"}};
   const std::vector<LayerSurvey> surveys = SurveyLayers(layers, host);
@@ -187,6 +195,75 @@ TEST(PhotoLayers, ScratchFileThatCannotBeMadeIsToldAsSuch) {
   EXPECT_EQ(outcome.status.fault, Fault::OutputOpenFailed);
   EXPECT_FALSE(std::filesystem::exists(dir / "result.bmp"));
 }
+
+// ---- The order of bands ----
+
+// A run takes a photo's rows straight from its codec, top band first, and writes each band at
+// its place in the output file; where another layer can only be read bottom row first (a
+// run-length BMP) or the codec gives its rows out of order (an interlaced PNG), the photo goes
+// through a scratch file and the run goes bottom band first. The pictures are so wide that a
+// band holds 8 rows, the top band fewer.
+constexpr std::uint32_t kWide = 20000, kRows = 43;
+
+// An RLE8 layer of kWide x kRows whose rows each start with a run of 10 red pixels; the rest
+// of each row is left out by the stream, and so see-through.
+Bytes RedStartsRle8() {
+  RawBmp raw{.width = std::int32_t(kWide), .height = std::int32_t(kRows), .bitCount = 8,
+             .compression = 1, .coloursUsed = 1, .palette = {0, 0, 255, 0}};
+  for (std::uint32_t row = 0; row < kRows; ++row) {
+    raw.pixels.insert(raw.pixels.end(), {10, 0});
+    raw.pixels.insert(raw.pixels.end(), {0, std::uint8_t(row + 1 == kRows ? 1 : 0)});
+  }
+  return AssembleBmp(raw);
+}
+
+struct OrderCase {
+  const char* name;
+  bool interlaced;
+  bool underRle8;  // a run-length layer lies over the photo
+  int scratchFiles;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class BandOrders : public ::testing::TestWithParam<OrderCase> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(BandOrders, ComposeEveryRowAtItsPlace) {
+  const OrderCase& c = GetParam();
+  PngPicture png = MakePng(kWide, kRows, kRgba, 8);
+  png.interlaced = c.interlaced;
+  WriteBytes(dir / "photo.png", EncodePng(png));
+  WriteBytes(dir / "red.bmp", RedStartsRle8());
+  std::vector<LayerSource> layers = {{dir / "photo.png"}};
+  if (c.underRle8) layers.push_back({dir / "red.bmp"});
+
+  TestHost host;
+  std::vector<std::size_t> told;
+  const RunControl control{.stop = nullptr,
+                           .progress = [&](std::size_t done, std::size_t) { told.push_back(done); }};
+  const std::vector<LayerSurvey> surveys = SurveyLayers(layers, host);
+  const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys,
+                                        dir / "result.bmp", host, control);
+  ASSERT_TRUE(outcome.status.ok()) << int(outcome.status.fault);
+  EXPECT_EQ(host.scratchFilesCreated, c.scratchFiles);
+  const Picture expected = FromTop(kWide, kRows, [&](int x, int y) {
+    return c.underRle8 && x < 10 ? kRed : OverWhite(PngPixel(png, x, y));
+  });
+  EXPECT_TRUE(DecodeBmp(ReadBytes(dir / "result.bmp")) == expected);
+  // Progress counts the rows done, whichever band came first: the top band holds 3 rows.
+  const std::vector<std::size_t> topDown{3, 11, 19, 27, 35, 43};
+  const std::vector<std::size_t> bottomUp{8, 16, 24, 32, 40, 43};
+  EXPECT_EQ(told, c.scratchFiles == 0 ? topDown : bottomUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BandOrders,
+                         ::testing::Values(OrderCase{"InOrderPng", false, false, 0},
+                                           OrderCase{"InterlacedPng", true, false, 1},
+                                           OrderCase{"InOrderPngUnderRle8", false, true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace varnowel::test

@@ -24,8 +24,10 @@ class TestHost final : public Host, public Platform {
   // Set when a run tried to replace a device or folder instead of writing it in place.
   bool replacedSpecialFile = false;
   std::vector<Message> messages;
-  // How often a run began an output file beside its target.
+  // How often a run began an output file beside its target, and made a scratch file for a
+  // photo's rows.
   int temporaryFilesCreated = 0;
+  int scratchFilesCreated = 0;
   // When set, is done as a run begins its output file: after all its checks, before any row
   // is read. Lets a test change a layer at that moment.
   std::function<void()> beforeOutput;
@@ -59,6 +61,7 @@ class TestHost final : public Host, public Platform {
     return platform_.OpenPhoto(format, file);
   }
   std::unique_ptr<ScratchFile> CreateScratchFile() override {
+    ++scratchFilesCreated;
     return platform_.CreateScratchFile();
   }
   unsigned UsableProcessors() override {
@@ -78,6 +81,10 @@ class TestHost final : public Host, public Platform {
     bool Write(const std::uint8_t* bytes, std::size_t count) override {
       Tell("write");
       return file_->Write(bytes, count);
+    }
+    bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
+      Tell("write");
+      return file_->WriteAt(offset, bytes, count);
     }
     void StartWritingOut() override {
       Tell("start writing out");

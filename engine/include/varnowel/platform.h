@@ -40,6 +40,9 @@ class WritableFile {
   // Writes `count` bytes after those written before; false when they could not all be written
   // (a full disk).
   virtual bool Write(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Writes `count` bytes at `offset` from the start of a new file (not of one written in
+  // place), whatever was written before; false when they could not all be written.
+  virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) = 0;
   // Has the system begin writing what was written so far to its disk, without waiting for it,
   // where it can. A run calls it every few MiB, so that the writing out that the flush at the
   // end waits for is done while the picture is composed rather than all at once.

@@ -26,6 +26,12 @@ enum class PixelEncoding {
 using Orientation = int;
 inline constexpr Orientation kAsStored = 1;
 inline bool SwapsSides(Orientation orientation) { return orientation >= 5; }
+// Of the orientations that keep the sides: 2 and 3 mirror each row, 3 and 4 put the bottom row
+// on top.
+inline bool Mirrors(Orientation orientation) { return orientation == 2 || orientation == 3; }
+inline bool TurnsUpsideDown(Orientation orientation) {
+  return orientation == 3 || orientation == 4;
+}
 
 struct Colour {
   std::uint8_t blue = 0, green = 0, red = 0;

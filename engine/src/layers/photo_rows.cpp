@@ -1,7 +1,7 @@
-// A photo's rows for a run: the codec gives them top row first (or interlaced), turned as the
-// picture's orientation asks, while a run wants bands bottom row first. So the picture is
-// decoded once, at the first band, into a scratch file of rows as the blend takes them, and
-// each band is then read from it in one go per block. Memory follows the width.
+// A photo's rows for a run that cannot take them in the order the codec gives them: interlaced,
+// turned sideways, or against the run's order of bands. So the picture is decoded once, at the
+// first band, into a scratch file of rows as the blend takes them, and each band is then read
+// from it in one go per block, in any order. Memory follows the width.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -102,10 +102,8 @@ class PhotoRowDecoder final : public RowDecoder {
            place.firstColumn < std::uint32_t(stored_.width) && place.columnStep > 0;
   }
 
-  // Orientations 2 and 3 mirror each row, 3 and 4 put the bottom row on top (the shown picture
-  // is not turned sideways).
-  bool Mirrored() const { return layout_.orientation == 2 || layout_.orientation == 3; }
-  bool UpsideDown() const { return layout_.orientation == 3 || layout_.orientation == 4; }
+  bool Mirrored() const { return Mirrors(layout_.orientation); }
+  bool UpsideDown() const { return TurnsUpsideDown(layout_.orientation); }
 
   // Writes the pixels a codec's row holds into the row they belong to.
   bool PutRow(const std::uint8_t* bgra, const RowPlace& place, std::vector<std::uint8_t>& put) {
@@ -193,7 +191,7 @@ std::size_t PhotoRowBytes(const LayerLayout& layout) {
   return std::size_t(layout.width) * (layout.photoAlpha ? 4 : 3);
 }
 
-std::unique_ptr<RowDecoder> MakePhotoDecoder(OpenLayer& layer) {
+std::unique_ptr<RowDecoder> MakePhotoScratchDecoder(OpenLayer& layer) {
   return std::make_unique<PhotoRowDecoder>(layer);
 }
 

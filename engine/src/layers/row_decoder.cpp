@@ -3,14 +3,29 @@
 
 namespace varnowel {
 
-std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer) {
+std::optional<BandOrder> NaturalOrder(const OpenLayer& layer) {
+  const LayerLayout& layout = layer.layout;
+  switch (layout.encoding) {
+    case PixelEncoding::Rle8:
+    case PixelEncoding::Rle4: return BandOrder::BottomUp;
+    case PixelEncoding::Photo:
+      if (!layer.photo || !layer.photo->Header().inOrder || SwapsSides(layout.orientation))
+        return std::nullopt;
+      return TurnsUpsideDown(layout.orientation) ? BandOrder::BottomUp : BandOrder::TopDown;
+    default: return std::nullopt;
+  }
+}
+
+std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer, BandOrder order) {
   switch (layer.layout.encoding) {
     case PixelEncoding::Rgb24: return MakeRgb24Decoder(layer);
     case PixelEncoding::Palette: return MakePaletteDecoder(layer);
     case PixelEncoding::Masks: return MakeMaskDecoder(layer);
     case PixelEncoding::Rle8:
     case PixelEncoding::Rle4: return MakeRunLengthDecoder(layer);
-    case PixelEncoding::Photo: return MakePhotoDecoder(layer);
+    case PixelEncoding::Photo:
+      return NaturalOrder(layer) == order ? MakePhotoInOrderDecoder(layer)
+                                          : MakePhotoScratchDecoder(layer);
   }
   return nullptr;
 }

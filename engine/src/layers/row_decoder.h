@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "layer_file.h"
 
@@ -24,20 +25,34 @@ struct BandRows {
   const std::atomic<bool>* stop = nullptr;
 };
 
+// The order in which a run asks for its bands.
+enum class BandOrder {
+  BottomUp,  // the bottom band first, as a BMP stores its rows
+  TopDown,   // the top band first, as most photos give theirs
+};
+
 class RowDecoder {
  public:
   virtual ~RowDecoder() = default;
   // Decodes `rows` rows of the picture from row `first`, counted from the bottom, into `band`.
-  // Bands are asked for in order, bottom first, each once. Returns None; LayerDamaged when the
-  // file cannot give the rows; for a photo, OutputOpenFailed or OutputWriteFailed when the
-  // scratch file its rows go through cannot be made or written, Stopped when `band.stop` was
-  // seen true.
+  // Bands are asked for in the order the decoder was made for, each once. Returns None;
+  // LayerDamaged when the
+  // file cannot give the rows; for a photo, TooLarge when its codec cannot have the memory it
+  // needs, OutputOpenFailed or OutputWriteFailed when the scratch file its rows go through
+  // cannot be made or written, Stopped when `band.stop` was seen true.
   virtual Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
 };
 
-// The decoder for `layer`'s encoding. It reads the layer's file from wherever the stream
-// stands; `layer` must outlive it.
-std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer);
+// The order in which `layer` gives its rows as they are read, when it gives them in one order
+// only: a run-length BMP bottom row first; a photo whose codec gives its rows in order, top
+// row first, or bottom row first when it is turned upside down. Nothing for the others: an
+// uncompressed BMP is read in either order, any other photo through a scratch file.
+std::optional<BandOrder> NaturalOrder(const OpenLayer& layer);
+
+// The decoder for `layer`'s encoding, for bands asked for in `order`; a run-length BMP is read
+// bottom band first only. It reads the layer's file from wherever the stream stands; `layer`
+// must outlive it.
+std::unique_ptr<RowDecoder> MakeRowDecoder(OpenLayer& layer, BandOrder order);
 
 // The room a band of `rows` rows of `layout` needs in BandRows::stored: its stored rows, for
 // the decoders that expand them, or a photo's rows as its scratch file holds them; 0 for the
@@ -61,7 +76,9 @@ std::unique_ptr<RowDecoder> MakeRgb24Decoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakePaletteDecoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakeMaskDecoder(OpenLayer& layer);
 std::unique_ptr<RowDecoder> MakeRunLengthDecoder(OpenLayer& layer);
-std::unique_ptr<RowDecoder> MakePhotoDecoder(OpenLayer& layer);
+// A photo in its natural order, straight from the codec; any photo, through a scratch file.
+std::unique_ptr<RowDecoder> MakePhotoInOrderDecoder(OpenLayer& layer);
+std::unique_ptr<RowDecoder> MakePhotoScratchDecoder(OpenLayer& layer);
 
 // Bytes of one row of a photo as its scratch file holds it: blue, green, red, and alpha where
 // the photo has alpha.

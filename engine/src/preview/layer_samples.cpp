@@ -35,12 +35,19 @@ Fault SampleLayer(OpenLayer& file, Geometry size, Geometry grid, const std::atom
   std::vector<std::uint8_t> row(stride);
   std::vector<std::uint8_t> rowAlpha(samples.alpha.empty() ? 0 : width);
   std::vector<std::uint8_t> stored(StoredBandBytes(file.layout, 1));
-  const std::unique_ptr<RowDecoder> decoder = MakeRowDecoder(file);
+  // The rows in the order the layer gives them, where it gives them in one order only: a photo
+  // read straight from its codec rather than decoded whole first.
+  const std::optional<BandOrder> natural = NaturalOrder(file);
+  const bool topDown = natural == BandOrder::TopDown;
+  const std::unique_ptr<RowDecoder> decoder =
+      MakeRowDecoder(file, natural.value_or(BandOrder::BottomUp));
   const BandRows into{row.data(), stride, rowAlpha.empty() ? nullptr : rowAlpha.data(),
                       stored.data(), &stop};
+  const std::size_t rows = std::size_t(grid.height);
   std::size_t decodedRow = std::size_t(-1);
-  for (std::size_t j = 0; j < std::size_t(grid.height); ++j) {
+  for (std::size_t k = 0; k < rows; ++k) {
     if (stop) return Fault::Stopped;
+    const std::size_t j = topDown ? rows - 1 - k : k;
     const std::size_t y = SampledAt(j, std::size_t(grid.height), std::size_t(size.height));
     // A picture lower than the grid has rows sampled twice, decoded once.
     if (y != decodedRow) {
@@ -53,12 +60,14 @@ Fault SampleLayer(OpenLayer& file, Geometry size, Geometry grid, const std::atom
       if (!rowAlpha.empty()) samples.alpha[j * gridWidth + s] = rowAlpha[x];
     }
   }
-  // A run-length stream may be damaged above the rows sampled, which only decoding it to its
-  // end shows; the run would refuse it there. Uncompressed rows were checked whole.
-  const PixelEncoding encoding = file.layout.encoding;
-  if (encoding == PixelEncoding::Rle8 || encoding == PixelEncoding::Rle4) {
-    for (std::size_t y = decodedRow + 1; y < std::size_t(size.height); ++y) {
+  // A layer read in one order (a run-length stream, a photo from its codec) may be damaged past
+  // the rows sampled, which only decoding it to its end shows; the run would refuse it there.
+  // Uncompressed rows were checked whole, a photo through a scratch file decoded whole.
+  if (natural && decodedRow != std::size_t(-1)) {
+    const std::size_t left = topDown ? decodedRow : std::size_t(size.height) - 1 - decodedRow;
+    for (std::size_t k = 1; k <= left; ++k) {
       if (stop) return Fault::Stopped;
+      const std::size_t y = topDown ? decodedRow - k : decodedRow + k;
       if (const Fault fault = decoder->DecodeRows(y, 1, into); fault != Fault::None) return fault;
     }
   }

@@ -112,8 +112,9 @@ Outcome PreviewComposer::ComposeFull(std::span<const LayerSource> layers,
     PreviewScaler scaler(size, FittedSize(size, area_), stop);
     // A photo decoded whole at the first band stops too.
     const RunControl control{.stop = &stop, .progress = {}};
-    const Outcome outcome = ComposeBands(size, StreamsOf(layers, surveys), scaler,
-                                         platform_.UsableProcessors(), control);
+    const Outcome outcome =
+        ComposeBands(size, StreamsOf(layers, surveys), BandOrder::BottomUp, scaler,
+                     platform_.UsableProcessors(), control);
     if (!outcome.status.ok()) return outcome;
     picture = scaler.Finish();
     return {};

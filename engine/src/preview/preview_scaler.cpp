@@ -36,8 +36,8 @@ PreviewScaler::PreviewScaler(Geometry size, Geometry shown, const std::atomic<bo
   rowsEnd_ = StartOf(1, std::size_t(shown.height), std::size_t(size.height));
 }
 
-bool PreviewScaler::Take(const std::uint8_t* bytes, std::size_t rows) {
-  if (stop_) return false;
+bool PreviewScaler::Take(const std::uint8_t* bytes, std::size_t first, std::size_t rows) {
+  if (stop_ || first != row_) return false;
   const std::size_t width = std::size_t(size_.width);
   for (std::size_t r = 0; r < rows; ++r, ++row_) {
     const std::uint8_t* pixel = bytes + r * stride_;

@@ -17,7 +17,8 @@ class PreviewScaler final : public BandSink {
   // once `stop` is true.
   PreviewScaler(Geometry size, Geometry shown, const std::atomic<bool>& stop);
 
-  bool Take(const std::uint8_t* bytes, std::size_t rows) override;
+  // Takes the bands bottom band first (BandOrder::BottomUp), each after the one before.
+  bool Take(const std::uint8_t* bytes, std::size_t first, std::size_t rows) override;
 
   // The finished preview, once every band has been taken.
   PreviewPicture Finish() { return std::move(picture_); }

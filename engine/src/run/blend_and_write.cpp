@@ -7,16 +7,21 @@ namespace varnowel {
 
 namespace {
 
+// Bands taken bottom band first follow each other; bands taken top band first are each
+// written at their place.
 class FileSink final : public BandSink {
  public:
-  FileSink(OutputFile& output, std::size_t stride) : output_(output), stride_(stride) {}
-  bool Take(const std::uint8_t* bytes, std::size_t rows) override {
-    return output_.Write(bytes, rows * stride_);
+  FileSink(OutputFile& output, std::size_t stride, BandOrder order)
+      : output_(output), stride_(stride), order_(order) {}
+  bool Take(const std::uint8_t* bytes, std::size_t first, std::size_t rows) override {
+    if (order_ == BandOrder::BottomUp) return output_.Write(bytes, rows * stride_);
+    return output_.WriteAt(bmp::kHeaderSize + std::uint64_t(first) * stride_, bytes, rows * stride_);
   }
 
  private:
   OutputFile& output_;
   std::size_t stride_;
+  BandOrder order_;
 };
 
 }  // namespace
@@ -25,8 +30,10 @@ Outcome BlendAndWriteImage(Geometry size, std::span<const LayerStream> layers,
                            OutputFile& output, unsigned processors, const RunControl& control) {
   const auto header = bmp::MakeHeader(size.width, size.height);
   if (!output.Write(header.data(), header.size())) return {{Fault::OutputWriteFailed, {}}};
-  FileSink sink(output, std::size_t(bmp::RowStride(size.width)));
-  return ComposeBands(size, layers, sink, processors, control);
+  // Only a new file is written at places; a device or pipe takes the bands one after another.
+  const BandOrder order = output.WritesAtPlaces() ? BestOrder(layers) : BandOrder::BottomUp;
+  FileSink sink(output, std::size_t(bmp::RowStride(size.width)), order);
+  return ComposeBands(size, layers, order, sink, processors, control);
 }
 
 }  // namespace varnowel

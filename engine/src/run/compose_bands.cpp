@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bands.h"
-#include "layers/row_decoder.h"
 #include "turns.h"
 #include "varnowel/pixels/pixel_ops.h"
 
@@ -47,11 +46,13 @@ struct BandSlot {
 
 class BandComposer {
  public:
-  BandComposer(Geometry size, std::span<const LayerStream> layers) : bands_(size) {
+  BandComposer(Geometry size, std::span<const LayerStream> layers, BandOrder order)
+      : bands_(size), order_(order) {
     std::size_t storedBytes = 0;
     bool anyAlpha = false;
     for (const LayerStream& layer : layers) {
-      run_.push_back({MakeRowDecoder(*layer.layer), &layer, layer.layer->layout.HasAlpha()});
+      run_.push_back(
+          {MakeRowDecoder(*layer.layer, order), &layer, layer.layer->layout.HasAlpha()});
       storedBytes = std::max(storedBytes, StoredBandBytes(layer.layer->layout, bands_.bandRows));
       anyAlpha = anyAlpha || run_.back().hasAlpha;
     }
@@ -91,7 +92,7 @@ class BandComposer {
   }
 
  private:
-  // Takes every `step`th band from `first` through the whole of it:
+  // Takes every `step`th band, in the run's order, from `first` through the whole of it:
   // each layer's rows read and decoded, in the layer's turn, and laid onto the band's canvas;
   // the band handed on in its turn. A layer's file is read band after band (a run-length
   // stream can only be), while the other thread reads another layer or blends; each band stays
@@ -99,21 +100,27 @@ class BandComposer {
   void Work(std::size_t first, std::size_t step, BandSink& sink, const RunControl& control,
             Turns& order) {
     BandSlot& slot = slots_[first];
-    for (std::size_t band = first; band < bands_.Count(); band += step) {
-      if (control.Stopped()) return order.Fail(band, {{Fault::Stopped, {}}});
+    for (std::size_t turn = first; turn < bands_.Count(); turn += step) {
+      if (control.Stopped()) return order.Fail(turn, {{Fault::Stopped, {}}});
+      const std::size_t band = order_ == BandOrder::BottomUp ? turn : bands_.Count() - 1 - turn;
       StartCanvas(band, slot);
       for (std::size_t i = 0; i < run_.size(); ++i) {
-        if (!order.WaitToDecode(band, i)) return;
+        if (!order.WaitToDecode(turn, i)) return;
         const Status decoded = DecodeLayer(band, slot, i, control);
-        if (!decoded.ok()) return order.Fail(band, {decoded, i});
+        if (!decoded.ok()) return order.Fail(turn, {decoded, i});
         order.Decoded(i);
         if (!IntoCanvas(i)) BlendLayerRows(band, slot, run_[i]);
       }
-      if (!order.WaitToTake(band)) return;
-      if (!sink.Take(slot.canvas.get(), bands_.Rows(band)))
-        return order.Fail(band, {{Fault::OutputWriteFailed, {}}});
+      if (!order.WaitToTake(turn)) return;
+      if (!sink.Take(slot.canvas.get(), bands_.First(band), bands_.Rows(band)))
+        return order.Fail(turn, {{Fault::OutputWriteFailed, {}}});
       // Told before the turn passes, so that the calls come one at a time, in order.
-      if (control.progress) control.progress(bands_.First(band) + bands_.Rows(band), bands_.height);
+      if (control.progress) {
+        const std::size_t done = order_ == BandOrder::BottomUp
+                                     ? bands_.First(band) + bands_.Rows(band)
+                                     : bands_.height - bands_.First(band);
+        control.progress(done, bands_.height);
+      }
       order.Taken();
     }
   }
@@ -182,6 +189,7 @@ class BandComposer {
   }
 
   const Bands bands_;
+  const BandOrder order_;
   std::vector<RunLayer> run_;
   bool lowestIsCanvas_ = false;
   BandSlot slots_[kSlots];
@@ -189,10 +197,20 @@ class BandComposer {
 
 }  // namespace
 
-Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandSink& sink,
-                     unsigned processors, const RunControl& control) {
+BandOrder BestOrder(std::span<const LayerStream> layers) {
+  bool topDown = false;
+  for (const LayerStream& layer : layers) {
+    const std::optional<BandOrder> natural = NaturalOrder(*layer.layer);
+    if (natural == BandOrder::BottomUp) return BandOrder::BottomUp;
+    topDown = topDown || natural == BandOrder::TopDown;
+  }
+  return topDown ? BandOrder::TopDown : BandOrder::BottomUp;
+}
+
+Outcome ComposeBands(Geometry size, std::span<const LayerStream> layers, BandOrder order,
+                     BandSink& sink, unsigned processors, const RunControl& control) {
   if (size.width == 0 || size.height == 0) return {};
-  BandComposer composer(size, layers);
+  BandComposer composer(size, layers, order);
   return composer.Run(sink, processors, control);
 }
 

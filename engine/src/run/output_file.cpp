@@ -15,14 +15,24 @@ Status OutputFile::Open(std::uint64_t bytes) {
 }
 
 bool OutputFile::Write(const void* bytes, std::size_t count) {
-  constexpr std::uint64_t kWriteOutStep = 4 << 20;
   if (!file_->Write(static_cast<const std::uint8_t*>(bytes), count)) return false;
+  Written(count);
+  return true;
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t count) {
+  if (!file_->WriteAt(offset, static_cast<const std::uint8_t*>(bytes), count)) return false;
+  Written(count);
+  return true;
+}
+
+void OutputFile::Written(std::size_t count) {
+  constexpr std::uint64_t kWriteOutStep = 4 << 20;
   written_ += count;
   if (written_ - writtenOut_ >= kWriteOutStep) {
     file_->StartWritingOut();
     writtenOut_ = written_;
   }
-  return true;
 }
 
 Status OutputFile::Commit(const RunControl& control) {
