@@ -1,8 +1,9 @@
 // Writes the three layer files of bench/compare in one format: layer0.bmp, layer1.bmp and
-// layer2.bmp.
+// layer2.bmp. The set "photos" writes the first two as rgb24 and the third as alpha32, which
+// bench/compare then turns into a JPEG and two PNGs.
 //
 // Usage: varnowel_make_layers FOLDER WIDTH HEIGHT [SET]
-//   SET: rgb24 (the default), alpha32, palette8 or topdown24
+//   SET: rgb24 (the default), alpha32, palette8, topdown24 or photos
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,27 +15,30 @@ namespace {
 
 using varnowel::bench::LayerFormat;
 
-struct NamedFormat {
+struct NamedSet {
   std::string_view name;
-  LayerFormat format;
+  LayerFormat formats[3];
 };
 
-constexpr NamedFormat kFormats[] = {{"rgb24", LayerFormat::Rgb24},
-                                    {"alpha32", LayerFormat::Alpha32},
-                                    {"palette8", LayerFormat::Palette8},
-                                    {"topdown24", LayerFormat::TopDown24}};
+constexpr NamedSet kSets[] = {
+    {"rgb24", {LayerFormat::Rgb24, LayerFormat::Rgb24, LayerFormat::Rgb24}},
+    {"alpha32", {LayerFormat::Alpha32, LayerFormat::Alpha32, LayerFormat::Alpha32}},
+    {"palette8", {LayerFormat::Palette8, LayerFormat::Palette8, LayerFormat::Palette8}},
+    {"topdown24", {LayerFormat::TopDown24, LayerFormat::TopDown24, LayerFormat::TopDown24}},
+    {"photos", {LayerFormat::Rgb24, LayerFormat::Rgb24, LayerFormat::Alpha32}}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const NamedFormat* chosen = &kFormats[0];
+  const NamedSet* chosen = &kSets[0];
   if (argc == 5) {
     chosen = nullptr;
-    for (const NamedFormat& named : kFormats)
+    for (const NamedSet& named : kSets)
       if (named.name == argv[4]) chosen = &named;
   }
   if ((argc != 4 && argc != 5) || !chosen) {
-    std::fprintf(stderr, "usage: %s FOLDER WIDTH HEIGHT [rgb24|alpha32|palette8|topdown24]\n",
+    std::fprintf(stderr,
+                 "usage: %s FOLDER WIDTH HEIGHT [rgb24|alpha32|palette8|topdown24|photos]\n",
                  argv[0]);
     return 2;
   }
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
   const std::int32_t height = std::atoi(argv[3]);
   for (int i = 0; i < 3; ++i) {
     const std::string path = std::string(argv[1]) + "/layer" + std::to_string(i) + ".bmp";
-    if (!varnowel::bench::WriteBenchLayer(path, width, height, i, chosen->format)) {
+    if (!varnowel::bench::WriteBenchLayer(path, width, height, i, chosen->formats[i])) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
