@@ -135,5 +135,23 @@ TEST(Win32OutputInPlace, DeviceIsNeitherGivenRoomNorFlushedNorMoved) {
   EXPECT_EQ(ending.placed, Fault::None);
 }
 
+// A run that takes its bands top band first writes the headers, then each band at its place,
+// the last bands of the file first.
+TEST(Win32OutputAtPlaces, BandsWrittenLastFirstMakeTheWholeFile) {
+  TempDir dir;
+  const std::string target = dir / "result.bmp";
+  Win32FileCalls calls;
+  std::unique_ptr<WritableFile> file = CreateWin32Output(target, calls);
+  ASSERT_TRUE(file);
+  file->Reserve(10);
+  const std::vector<std::uint8_t> header{'h', 'h'}, lower{1, 1, 1, 1}, upper{2, 2, 2, 2};
+  ASSERT_TRUE(file->Write(header.data(), header.size()));
+  ASSERT_TRUE(file->WriteAt(6, upper.data(), upper.size()));
+  ASSERT_TRUE(file->WriteAt(2, lower.data(), lower.size()));
+  EXPECT_EQ(file->Flush(), Fault::None);
+  EXPECT_EQ(file->PutInPlace(), Fault::None);
+  EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'h', 'h', 1, 1, 1, 1, 2, 2, 2, 2}));
+}
+
 }  // namespace
 }  // namespace varnowel::test
