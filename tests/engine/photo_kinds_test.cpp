@@ -211,49 +211,6 @@ TEST(PhotoLayers, PngWithAlphaOverA24BitBmp) {
   EXPECT_EQ(Composed(dir, {{dir / "below.bmp"}, {dir / "top.png", 40}}), expected);
 }
 
-// The native platform, whose photo decoders set `stop` once they have given `rowsBeforeStop`
-// rows, and count the rows they give.
-class StoppingPlatform final : public Platform {
- public:
-  std::atomic<bool> stop{false};
-  int rowsBeforeStop = 0;
-  int rowsGiven = 0;
-
-  std::optional<std::string> CurrentDirectory() override { return Native().CurrentDirectory(); }
-  std::string PathIn(const std::string& folder, const std::string& name) override {
-    return Native().PathIn(folder, name);
-  }
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
-    return Native().OpenForReading(path);
-  }
-  std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override {
-    return Native().CreateOutput(target);
-  }
-  std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) override {
-    return std::make_unique<Counted>(*this, Native().OpenPhoto(format, file));
-  }
-  std::unique_ptr<ScratchFile> CreateScratchFile() override {
-    return Native().CreateScratchFile();
-  }
-  unsigned UsableProcessors() override { return Native().UsableProcessors(); }
-
- private:
-  class Counted final : public PhotoDecoder {
-   public:
-    Counted(StoppingPlatform& owner, std::unique_ptr<PhotoDecoder> decoder)
-        : owner_(owner), decoder_(std::move(decoder)) {}
-    const PhotoHeader& Header() const override { return decoder_->Header(); }
-    PhotoRow NextRow(std::uint8_t* bgra, RowPlace& place) override {
-      if (++owner_.rowsGiven == owner_.rowsBeforeStop) owner_.stop = true;
-      return decoder_->NextRow(bgra, place);
-    }
-
-   private:
-    StoppingPlatform& owner_;
-    std::unique_ptr<PhotoDecoder> decoder_;
-  };
-};
-
 // A stop asked while a photo's rows are decoded ends the decoding there, in a run and in a
 // preview alike: whether its rows come straight from the codec, or it is decoded whole into a
 // scratch file at the first band (an interlaced PNG).
@@ -267,23 +224,27 @@ TEST(PhotoLayers, StopEndsTheDecodingOfAPhoto) {
     WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
     const std::vector<LayerSource> layers = {{dir / "layer.png"}};
     {
-      StoppingPlatform platform;
-      platform.rowsBeforeStop = 5;
+      RowWatchingPlatform platform;
+      std::atomic<bool> stop{false};
+      int rowsGiven = 0;
+      platform.onRow = [&] { stop = ++rowsGiven == 5 || stop; };
       const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform);
       const Outcome outcome = ComposeLayers(PictureSize(surveys), layers, surveys, dir / "out.bmp",
-                                            platform, {.stop = &platform.stop, .progress = {}});
+                                            platform, {.stop = &stop, .progress = {}});
       EXPECT_EQ(outcome.status.fault, Fault::Stopped);
-      EXPECT_EQ(platform.rowsGiven, 5);
+      EXPECT_EQ(rowsGiven, 5);
       EXPECT_EQ(ReadBytes(dir / "out.bmp"), Bytes({'o', 'l', 'd'}));
       EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"layer.png", "out.bmp"}));
     }
     {
-      StoppingPlatform platform;
-      platform.rowsBeforeStop = 5;
+      RowWatchingPlatform platform;
+      std::atomic<bool> stop{false};
+      int rowsGiven = 0;
+      platform.onRow = [&] { stop = ++rowsGiven == 5 || stop; };
       PreviewComposer composer({10, 10}, platform);
       PreviewPicture picture;
-      EXPECT_TRUE(composer.ComposeSampled(layers, picture, platform.stop).status.ok());
-      EXPECT_EQ(platform.rowsGiven, 5);
+      EXPECT_TRUE(composer.ComposeSampled(layers, picture, stop).status.ok());
+      EXPECT_EQ(rowsGiven, 5);
       EXPECT_TRUE(picture.pixels.empty());
     }
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,5 +149,46 @@ inline Picture Turned(const Picture& stored, int o) {
     }
   });
 }
+
+// The native platform, whose photo decoders call `onRow` before each row they give: to stop a
+// run at a row, or to look at the disk while a photo decodes.
+class RowWatchingPlatform final : public Platform {
+ public:
+  std::function<void()> onRow;
+
+  std::optional<std::string> CurrentDirectory() override { return Native().CurrentDirectory(); }
+  std::string PathIn(const std::string& folder, const std::string& name) override {
+    return Native().PathIn(folder, name);
+  }
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
+    return Native().OpenForReading(path);
+  }
+  std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override {
+    return Native().CreateOutput(target);
+  }
+  std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) override {
+    return std::make_unique<Watched>(*this, Native().OpenPhoto(format, file));
+  }
+  std::unique_ptr<ScratchFile> CreateScratchFile() override {
+    return Native().CreateScratchFile();
+  }
+  unsigned UsableProcessors() override { return Native().UsableProcessors(); }
+
+ private:
+  class Watched final : public PhotoDecoder {
+   public:
+    Watched(RowWatchingPlatform& owner, std::unique_ptr<PhotoDecoder> decoder)
+        : owner_(owner), decoder_(std::move(decoder)) {}
+    const PhotoHeader& Header() const override { return decoder_->Header(); }
+    PhotoRow NextRow(std::uint8_t* bgra, RowPlace& place) override {
+      if (owner_.onRow) owner_.onRow();
+      return decoder_->NextRow(bgra, place);
+    }
+
+   private:
+    RowWatchingPlatform& owner_;
+    std::unique_ptr<PhotoDecoder> decoder_;
+  };
+};
 
 }  // namespace varnowel::test

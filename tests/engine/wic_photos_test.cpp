@@ -242,49 +242,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComApartments,
 
 // ---- The scratch file ----
 
-// The platform whose photo decoders note what the temporary folder holds while they decode.
-class WatchingPlatform final : public Platform {
- public:
-  explicit WatchingPlatform(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  std::set<std::string> seen;
-
-  std::optional<std::string> CurrentDirectory() override { return Native().CurrentDirectory(); }
-  std::string PathIn(const std::string& folder, const std::string& name) override {
-    return Native().PathIn(folder, name);
-  }
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
-    return Native().OpenForReading(path);
-  }
-  std::unique_ptr<WritableFile> CreateOutput(const std::string& target) override {
-    return Native().CreateOutput(target);
-  }
-  std::unique_ptr<PhotoDecoder> OpenPhoto(PhotoFormat format, ReadableFile& file) override {
-    return std::make_unique<Watched>(*this, Native().OpenPhoto(format, file));
-  }
-  std::unique_ptr<ScratchFile> CreateScratchFile() override {
-    return Native().CreateScratchFile();
-  }
-  unsigned UsableProcessors() override { return Native().UsableProcessors(); }
-
- private:
-  class Watched final : public PhotoDecoder {
-   public:
-    Watched(WatchingPlatform& owner, std::unique_ptr<PhotoDecoder> decoder)
-        : owner_(owner), decoder_(std::move(decoder)) {}
-    const PhotoHeader& Header() const override { return decoder_->Header(); }
-    PhotoRow NextRow(std::uint8_t* bgra, RowPlace& place) override {
-      for (const std::string& name : NamesIn(owner_.folder_)) owner_.seen.insert(name);
-      return decoder_->NextRow(bgra, place);
-    }
-
-   private:
-    WatchingPlatform& owner_;
-    std::unique_ptr<PhotoDecoder> decoder_;
-  };
-
-  std::filesystem::path folder_;
-};
-
 // The rows lie in a file of the user's temporary folder while the run decodes, and the file is
 // gone once the run has ended, well or not.
 TEST(WicPhotos, ScratchFileInTheTemporaryFolderGoneAfterEveryRun) {
@@ -298,14 +255,18 @@ TEST(WicPhotos, ScratchFileInTheTemporaryFolderGoneAfterEveryRun) {
   WriteBytes(dir / "damaged.png", AssemblePng(chunks));
   for (const char* name : {"good.png", "damaged.png"}) {
     SCOPED_TRACE(name);
-    WatchingPlatform platform(scratch.path());
+    RowWatchingPlatform platform;
+    std::set<std::string> seen;  // what the temporary folder held while the photo decoded
+    platform.onRow = [&] {
+      for (const std::string& name : NamesIn(scratch.path())) seen.insert(name);
+    };
     const std::vector<LayerSource> layers = {{dir / name}};
     const std::vector<LayerSurvey> surveys = SurveyLayers(layers, platform);
     const Outcome outcome =
         ComposeLayers(PictureSize(surveys), layers, surveys, dir / "result.bmp", platform);
     EXPECT_EQ(outcome.status.fault,
               std::string(name) == "good.png" ? Fault::None : Fault::LayerDamaged);
-    EXPECT_EQ(platform.seen.size(), 1u);
+    EXPECT_EQ(seen.size(), 1u);
     EXPECT_TRUE(NamesIn(scratch.path()).empty());
   }
 }
