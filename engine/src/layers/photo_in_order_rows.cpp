@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "row_decoder.h"
+#include "varnowel/pixels/pixel_kernels.h"
 
 namespace varnowel {
 
@@ -71,10 +72,7 @@ class PhotoInOrderDecoder final : public RowDecoder {
   // orientation asks.
   void Unpack(std::uint8_t* pixels, std::uint8_t* alpha) const {
     const std::uint8_t* bgra = row_.data();
-    if (!mirrored_ && !alpha) {
-      for (std::size_t x = 0; x < width_; ++x) std::memcpy(pixels + 3 * x, bgra + 4 * x, 3);
-      return;
-    }
+    if (!mirrored_) return FastestKernels().splitQuads(bgra, pixels, alpha, width_);
     for (std::size_t x = 0; x < width_; ++x) {
       const std::size_t shown = mirrored_ ? width_ - 1 - x : x;
       std::memcpy(pixels + 3 * shown, bgra + 4 * x, 3);
