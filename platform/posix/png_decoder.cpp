@@ -85,6 +85,8 @@ class PngDecoder final : public PhotoDecoder {
     place.columnStep = partial ? kPassColumnStep[info.pass] : 1;
     if (wide_) {
       ToBgra<std::uint16_t>(place, bgra);
+    } else if (place.columnStep == 1) {
+      SwapRedAndBlue(bgra);
     } else {
       ToBgra<std::uint8_t>(place, bgra);
     }
@@ -118,6 +120,18 @@ class PngDecoder final : public PhotoDecoder {
       out[1] = ToByte(rgba[1]);
       out[2] = ToByte(rgba[0]);
       out[3] = ToByte(rgba[3]);
+    }
+  }
+
+  // A whole row of 8-bit samples: red and blue change places, in a loop the compiler widens.
+  void SwapRedAndBlue(std::uint8_t* bgra) const {
+    const std::uint8_t* rgba = row_.data();
+    const std::size_t bytes = 4 * std::size_t(header_.size.width);
+    for (std::size_t i = 0; i < bytes; i += 4) {
+      bgra[i] = rgba[i + 2];
+      bgra[i + 1] = rgba[i + 1];
+      bgra[i + 2] = rgba[i];
+      bgra[i + 3] = rgba[i + 3];
     }
   }
 
