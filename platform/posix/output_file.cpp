@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <random>
 
+#include "file_at.h"
+
 namespace varnowel {
 
 int PosixFileCalls::Reserve(int fd, off_t bytes) {
@@ -79,18 +81,7 @@ class PosixWritableFile final : public WritableFile {
     return WriteAll(fd_, bytes, count);
   }
   bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      if (offset > std::uint64_t(INT64_MAX)) return false;
-      const ssize_t written = pwrite(fd_, bytes, count, off_t(offset));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      bytes += written;
-      count -= std::size_t(written);
-      offset += std::uint64_t(written);
-    }
-    return true;
+    return WriteAllAt(fd_, offset, bytes, count);
   }
 
   void StartWritingOut() override {

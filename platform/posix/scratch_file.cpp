@@ -6,10 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "file_at.h"
 
 namespace varnowel {
 
@@ -23,27 +24,11 @@ class PosixScratchFile final : public ScratchFile {
   PosixScratchFile& operator=(const PosixScratchFile&) = delete;
 
   bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      const ssize_t done = pwrite(fd_, bytes, count, off_t(offset));
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      bytes += done;
-      offset += std::uint64_t(done);
-      count -= std::size_t(done);
-    }
-    return true;
+    return WriteAllAt(fd_, offset, bytes, count);
   }
 
   bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      const ssize_t done = pread(fd_, bytes, count, off_t(offset));
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      bytes += done;
-      offset += std::uint64_t(done);
-      count -= std::size_t(done);
-    }
-    return true;
+    return ReadAllAt(fd_, offset, bytes, count);
   }
 
  private:

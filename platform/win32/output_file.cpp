@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "file_at.h"
+
 namespace varnowel {
 
 BOOL Win32FileCalls::Reserve(HANDLE file, std::uint64_t bytes) {
@@ -62,18 +64,7 @@ class Win32WritableFile final : public WritableFile {
   }
 
   bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      const DWORD asked = DWORD(std::min<std::size_t>(count, 1u << 30));
-      OVERLAPPED at{};
-      at.Offset = DWORD(offset);
-      at.OffsetHigh = DWORD(offset >> 32);
-      DWORD written = 0;
-      if (!WriteFile(file_, bytes, asked, &written, &at) || written == 0) return false;
-      bytes += written;
-      count -= written;
-      offset += written;
-    }
-    return true;
+    return WriteAllAt(file_, offset, bytes, count);
   }
 
   // Nothing to start: Windows writes a file's data out on its own, and the flush waits for

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include "file_at.h"
 
 namespace varnowel {
 
@@ -20,40 +20,14 @@ class Win32ScratchFile final : public ScratchFile {
   Win32ScratchFile& operator=(const Win32ScratchFile&) = delete;
 
   bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      OVERLAPPED at = At(offset);
-      DWORD done = 0;
-      if (!WriteFile(file_, bytes, Piece(count), &done, &at) || done == 0) return false;
-      bytes += done;
-      offset += done;
-      count -= done;
-    }
-    return true;
+    return WriteAllAt(file_, offset, bytes, count);
   }
 
   bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      OVERLAPPED at = At(offset);
-      DWORD done = 0;
-      if (!ReadFile(file_, bytes, Piece(count), &done, &at) || done == 0) return false;
-      bytes += done;
-      offset += done;
-      count -= done;
-    }
-    return true;
+    return ReadAllAt(file_, offset, bytes, count);
   }
 
  private:
-  // On a handle opened for synchronous use, an OVERLAPPED names the offset of one read or
-  // write, which then finishes before the call returns.
-  static OVERLAPPED At(std::uint64_t offset) {
-    OVERLAPPED at{};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(offset >> 32);
-    return at;
-  }
-  static DWORD Piece(std::size_t count) { return DWORD(std::min<std::size_t>(count, 1u << 30)); }
-
   HANDLE file_;
 };
 

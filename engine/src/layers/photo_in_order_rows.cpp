@@ -33,7 +33,7 @@ class PhotoInOrderDecoder final : public RowDecoder {
     }
     for (std::size_t r = 0; r < rows; ++r, ++next_) {
       if (const Fault fault = NextRow(band.stop); fault != Fault::None) return fault;
-      const std::size_t at = FromBottom(next_) - first;
+      const std::size_t at = Stored(next_) - first;
       Unpack(band.pixels + at * band.stride, band.alpha ? band.alpha + at * width_ : nullptr);
     }
     // The file after the last row (a PNG's chunks to its end, with their checksums) is read
@@ -46,12 +46,11 @@ class PhotoInOrderDecoder final : public RowDecoder {
   }
 
  private:
-  // The stored row, counted from the top, that row `fromBottom` of the picture shown is; and
-  // back.
+  // The stored row, counted from the top, that row `fromBottom` of the picture shown is; the
+  // same turns a stored row into its row of the picture shown.
   std::size_t Stored(std::size_t fromBottom) const {
     return upsideDown_ ? fromBottom : height_ - 1 - fromBottom;
   }
-  std::size_t FromBottom(std::size_t stored) const { return Stored(stored); }
 
   // The next stored row from the codec into `row_`: it must be that row, whole. Stopped
   // instead once `stop` is true.
