@@ -15,7 +15,8 @@ class FileSink final : public BandSink {
       : output_(output), stride_(stride), order_(order) {}
   bool Take(const std::uint8_t* bytes, std::size_t first, std::size_t rows) override {
     if (order_ == BandOrder::BottomUp) return output_.Write(bytes, rows * stride_);
-    return output_.WriteAt(bmp::kHeaderSize + std::uint64_t(first) * stride_, bytes, rows * stride_);
+    const std::uint64_t at = bmp::kHeaderSize + std::uint64_t(first) * stride_;
+    return output_.WriteAt(at, bytes, rows * stride_);
   }
 
  private:
