@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     Images images;
     VipsImage* layers[4] = {nullptr, Layer(images, argv[2], 0, false),
                             Layer(images, argv[3], 30, true), Layer(images, argv[4], 50, false)};
-    VipsImage *black = nullptr, *white = nullptr, *canvas = nullptr, *composed = nullptr, *opaque = nullptr,
-              *blue = nullptr, *green = nullptr, *red = nullptr;
+    VipsImage *black = nullptr, *white = nullptr, *canvas = nullptr, *composed = nullptr,
+              *opaque = nullptr, *blue = nullptr, *green = nullptr, *red = nullptr;
     const int width = layers[1] ? layers[1]->Xsize : 0, height = layers[1] ? layers[1]->Ysize : 0;
     VipsBlendMode modes[3] = {VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVER, VIPS_BLEND_MODE_OVER};
     const bool made =
