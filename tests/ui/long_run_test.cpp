@@ -192,6 +192,12 @@ TEST_F(LongRun, ShowsItsProgressWhileTheDialogAnswersThroughout) {
   EXPECT_GE(positions.front(), 0);
   EXPECT_LE(positions.back(), kBarSteps);
   EXPECT_LT(positions.front(), positions.back()) << "the bar did not move";
+  // The focus comes back with the dialog's activation, which the system gives back once the
+  // box is gone; Wine without a window manager at times gives it to no window at all, and the
+  // dialog is then made active as a click on it would.
+  if (!WaitUntil([&] { return app.Focus() == app.Item(IDOK); }, std::chrono::seconds(2)))
+    SetForegroundWindow(app.dialog());
+  WaitUntil([&] { return app.Focus() == app.Item(IDOK); });
   EXPECT_EQ(app.Focus(), app.Item(IDOK)) << "the focus did not come back to 合成";
   EXPECT_TRUE(IsBlackResult(result)) << "fwrite.bmp is not the composition";
 }
@@ -229,6 +235,7 @@ TEST_P(LongRunStopped, LeavesTheFolderAsItWasAndTheDialogReady) {
   ExpectFolderAsItWas();
   EXPECT_EQ(SendBounded(app.Item(IDC_PREVIEW_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0)
       << "a picture shows";
+  WaitUntil([&] { return app.Focus() == app.Item(c.command); });
   EXPECT_EQ(app.Focus(), app.Item(c.command)) << "the focus did not come back";
   // With no run going, キャンセル ends the program as ever.
   ASSERT_TRUE(app.Running()) << "stopping the run ended the program";
