@@ -15,13 +15,17 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What the handler may touch: lock-free atomics only.
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<bool>* stopFlag = nullptr;
-volatile std::sig_atomic_t firstSignal = 0;
+std::atomic<int> firstSignal = 0;
 
 // Only sets the flag, which is all a handler may safely do while the run's threads go on. A
-// second signal finds the run already stopping, which takes at most one band.
+// second signal finds the run already stopping, which takes at most one band. Signals may be
+// handled on two threads at once (both sent while the process was held, say): the one that
+// claims the place first is the first, and the other leaves it.
 extern "C" void OnStopSignal(int signal) {
-  if (firstSignal == 0) firstSignal = signal;
+  int none = 0;
+  firstSignal.compare_exchange_strong(none, signal);
   stopFlag->store(true, std::memory_order_relaxed);
 }
 
@@ -31,7 +35,7 @@ void TakeStopRequests(std::atomic<bool>& stop) {
   stopFlag = &stop;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
-  // The three are held back while one is handled, so that the first stays the first.
+  // The three are held back while one is handled on this thread.
   sigemptyset(&action.sa_mask);
   for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
   // No SA_RESTART: a wait for a pipe that no one reads yet, opened as the output, ends with

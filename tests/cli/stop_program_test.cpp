@@ -203,7 +203,9 @@ std::string StopName(const testing::TestParamInfo<StopCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Points, StopSignalTest, testing::ValuesIn(kStops), StopName);
 
-// The first signal decides; a second one, while the run stops, changes nothing.
+// A second signal, while the run stops, changes nothing: the program ends by one of the two,
+// as if only that one had come. Both are sent while it is held, so they arrive together and
+// may be handled on two threads at once: neither is the first for certain.
 TEST_F(StopProgramTest, SecondSignalWhileItStopsChangesNothing) {
   if (UnderLauncher()) GTEST_SKIP() << "Windows has no SIGTERM";
   const pid_t child = CatchAt(Point::Midway);
@@ -211,7 +213,8 @@ TEST_F(StopProgramTest, SecondSignalWhileItStopsChangesNothing) {
   kill(child, SIGINT);
   kill(child, SIGTERM);
   kill(child, SIGCONT);
-  ExpectStoppedBy(Wait(child), SIGINT);
+  const RunResult result = Wait(child);
+  ExpectStoppedBy(result, result.signal == SIGTERM ? SIGTERM : SIGINT);
 }
 
 // Opening a pipe as the output waits for a reader; a signal ends that wait, and the program.
