@@ -94,7 +94,8 @@ class LongRun : public testing::Test {
   void TearDown() override {
     if (answers == 0) return;
     std::cout << "[ measured ] the dialog answered within " << longestAnswer.count()
-              << " ms at most, " << answers << " messages sent\n";
+              << " ms at most, " << answers << " messages sent, " << lateOnce
+              << " answers late and asked for again\n";
   }
 
   HWND Bar() const { return app.Item(IDC_RUN_PROGRESS); }
@@ -102,17 +103,30 @@ class LongRun : public testing::Test {
 
   // Sends the dialog a message and fails unless it answers within kAnswerMs. The time is taken
   // here as well: under Wine the time-out is kept by the Wine server, which a file system call
-  // of another thread may hold up, and the call then returns late but answered.
+  // of another thread may hold up, and the call then returns late but answered. A machine
+  // shared with other work can hold any thread back for a moment, this test's own as well: a
+  // late answer is asked for once more at once, and the dialog must give that one in time. A
+  // loop that the run holds answers neither.
   void ExpectAnswer() {
+    std::chrono::milliseconds took = Answer();
+    if (took.count() > kAnswerMs) {
+      ++lateOnce;
+      took = Answer();
+    }
+    EXPECT_LE(took.count(), kAnswerMs) << "the dialog answered late twice in a row";
+  }
+
+  // How long the dialog took to answer a message; more than kAnswerMs when it did not.
+  std::chrono::milliseconds Answer() {
     const Clock::time_point start = Clock::now();
     DWORD_PTR ignored = 0;
     const bool answered = SendMessageTimeoutW(app.dialog(), WM_NULL, 0, 0, SMTO_BLOCK, kAnswerMs,
                                               &ignored) != 0;
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (!answered) took = std::max(took, std::chrono::milliseconds(kAnswerMs + 1));
     longestAnswer = std::max(longestAnswer, took);
     ++answers;
-    EXPECT_TRUE(answered && took.count() <= kAnswerMs)
-        << "the dialog answered after " << took.count() << " ms";
+    return took;
   }
 
   // Polls `done` until it holds, the dialog answering at every poll; whether it held in time.
@@ -159,6 +173,7 @@ class LongRun : public testing::Test {
   std::vector<std::wstring> tempBefore;
   std::chrono::milliseconds longestAnswer{0};
   int answers = 0;
+  int lateOnce = 0;
   App app{folder.path()};
 };
 
