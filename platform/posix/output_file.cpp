@@ -41,20 +41,6 @@ void PosixFileCalls::SyncAll() { sync(); }
 
 namespace {
 
-// Every byte of `count`, through interruptions and partial writes; false on an error.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    count -= std::size_t(written);
-  }
-  return true;
-}
-
 // The folder part of `path` with its slash, or "" for a bare name.
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');

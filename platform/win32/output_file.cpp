@@ -2,7 +2,6 @@
 // through to the disk; or the target itself where it is a device.
 #include "output_file.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "file_at.h"
@@ -53,14 +52,7 @@ class Win32WritableFile final : public WritableFile {
   }
 
   bool Write(const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      const DWORD asked = DWORD(std::min<std::size_t>(count, 1u << 30));
-      DWORD written = 0;
-      if (!WriteFile(file_, bytes, asked, &written, nullptr) || written == 0) return false;
-      bytes += written;
-      count -= written;
-    }
-    return true;
+    return WriteAll(file_, bytes, count);
   }
 
   bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override {
