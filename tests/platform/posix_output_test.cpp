@@ -5,17 +5,14 @@
 
 #include <cerrno>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "bmp_fixture.h"
+#include "output_steps.h"
 #include "posix/output_file.h"
 
 namespace varnowel::test {
 namespace {
-
-using Calls = std::vector<std::string>;
 
 // The real calls, each recorded by name before it is made; a call named in `failures` is not
 // made and fails with the errno given.
@@ -60,37 +57,7 @@ class RecordingCalls final : public PosixFileCalls {
   }
 };
 
-// How an output ended: Flush's fault, then PutInPlace's when the flush went well.
-struct Ending {
-  Fault flushed = Fault::None;
-  Fault placed = Fault::None;
-};
-
-// Writes `bytes` to `target` as a run does: room, the bytes, the flush, the replacement.
-Ending WriteOutput(const std::string& target, const std::vector<std::uint8_t>& bytes,
-                   PosixFileCalls& calls) {
-  std::unique_ptr<WritableFile> file = CreatePosixOutput(target, calls);
-  if (!file) {
-    ADD_FAILURE() << "no output for " << target;
-    return {};
-  }
-  file->Reserve(bytes.size());
-  EXPECT_TRUE(file->Write(bytes.data(), bytes.size()));
-  Ending ending;
-  ending.flushed = file->Flush();
-  if (ending.flushed == Fault::None) ending.placed = file->PutInPlace();
-  return ending;
-}
-
-struct Case {
-  const char* name;
-  std::map<std::string, int> failures;
-  Calls calls;
-  Ending ending;
-  bool replaced;  // the target holds the new bytes
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using Case = StepCase<int>;
 
 const Case kCases[] = {
     {"EveryStep", {},
@@ -126,21 +93,9 @@ const Case kCases[] = {
 class PosixOutput : public testing::TestWithParam<Case> {};
 
 TEST_P(PosixOutput, FlushesReplacesThenSyncsTheFolder) {
-  const Case& c = GetParam();
-  TempDir dir;
-  const std::string target = dir / "result.bmp";
-  const std::vector<std::uint8_t> earlier{'o', 'l', 'd'};
-  const std::vector<std::uint8_t> bytes(100000, 0x5A);
-  WriteBytes(target, earlier);
-  RecordingCalls calls;
-  calls.failures = c.failures;
-
-  const Ending ending = WriteOutput(target, bytes, calls);
-  EXPECT_EQ(calls.made, c.calls);
-  EXPECT_EQ(ending.flushed, c.ending.flushed);
-  EXPECT_EQ(ending.placed, c.ending.placed);
-  EXPECT_EQ(ReadBytes(target), c.replaced ? bytes : earlier);
-  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"result.bmp"});
+  ExpectSteps<RecordingCalls>(GetParam(), [](const std::string& target, PosixFileCalls& calls) {
+    return CreatePosixOutput(target, calls);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PosixOutput, testing::ValuesIn(kCases),
@@ -148,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, PosixOutput, testing::ValuesIn(kCases),
 
 TEST(PosixOutputInPlace, DeviceIsNeitherGivenRoomNorFlushedNorReplaced) {
   RecordingCalls calls;
-  const Ending ending = WriteOutput("/dev/null", std::vector<std::uint8_t>(1000, 1), calls);
+  const Ending ending =
+      WriteOutput(CreatePosixOutput("/dev/null", calls), std::vector<std::uint8_t>(1000, 1));
   EXPECT_EQ(calls.made, Calls{"close"});
   EXPECT_EQ(ending.flushed, Fault::None);
   EXPECT_EQ(ending.placed, Fault::None);
@@ -167,7 +123,7 @@ TEST(PosixOutputFolder, BareNameSyncsTheCurrentFolder) {
       return PosixFileCalls::OpenFolder(path);
     }
   } calls;
-  const Ending ending = WriteOutput("result.bmp", {1, 2, 3}, calls);
+  const Ending ending = WriteOutput(CreatePosixOutput("result.bmp", calls), {1, 2, 3});
   std::filesystem::current_path(before);
   EXPECT_EQ(calls.opened, ".");
   EXPECT_EQ(ending.placed, Fault::None);
@@ -177,19 +133,9 @@ TEST(PosixOutputFolder, BareNameSyncsTheCurrentFolder) {
 // A run that takes its bands top band first writes the headers, then each band at its place,
 // the last bands of the file first.
 TEST(PosixOutputAtPlaces, BandsWrittenLastFirstMakeTheWholeFile) {
-  TempDir dir;
-  const std::string target = dir / "result.bmp";
   PosixFileCalls calls;
-  std::unique_ptr<WritableFile> file = CreatePosixOutput(target, calls);
-  ASSERT_TRUE(file);
-  file->Reserve(10);
-  const std::vector<std::uint8_t> header{'h', 'h'}, lower{1, 1, 1, 1}, upper{2, 2, 2, 2};
-  ASSERT_TRUE(file->Write(header.data(), header.size()));
-  ASSERT_TRUE(file->WriteAt(6, upper.data(), upper.size()));
-  ASSERT_TRUE(file->WriteAt(2, lower.data(), lower.size()));
-  EXPECT_EQ(file->Flush(), Fault::None);
-  EXPECT_EQ(file->PutInPlace(), Fault::None);
-  EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'h', 'h', 1, 1, 1, 1, 2, 2, 2, 2}));
+  ExpectBandsWrittenLastFirstToMakeTheWholeFile(
+      [&](const std::string& target) { return CreatePosixOutput(target, calls); });
 }
 
 }  // namespace

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "bmp_fixture.h"
+#include "output_steps.h"
 #include "win32/output_file.h"
 
 namespace varnowel::test {
 namespace {
-
-using Calls = std::vector<std::string>;
 
 // The real calls, each recorded by name before it is made; a call named in `failures` is not
 // made and fails with the error given. Moves are recorded with their flags.
@@ -57,38 +54,9 @@ class RecordingCalls final : public Win32FileCalls {
   }
 };
 
-struct Ending {
-  Fault flushed = Fault::None;
-  Fault placed = Fault::None;
-};
-
-// Writes `bytes` to `target` as a run does: room, the bytes, the flush, the replacement.
-Ending WriteOutput(const std::string& target, const std::vector<std::uint8_t>& bytes,
-                   Win32FileCalls& calls) {
-  std::unique_ptr<WritableFile> file = CreateWin32Output(target, calls);
-  if (!file) {
-    ADD_FAILURE() << "no output for " << target;
-    return {};
-  }
-  file->Reserve(bytes.size());
-  EXPECT_TRUE(file->Write(bytes.data(), bytes.size()));
-  Ending ending;
-  ending.flushed = file->Flush();
-  if (ending.flushed == Fault::None) ending.placed = file->PutInPlace();
-  return ending;
-}
-
 constexpr const char* kMove = "move, replacing, write-through";
 
-struct Case {
-  const char* name;
-  std::map<std::string, DWORD> failures;
-  Calls calls;
-  Ending ending;
-  bool replaced;  // the target holds the new bytes
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using Case = StepCase<DWORD>;
 
 const Case kCases[] = {
     {"EveryStep", {}, {"reserve", "flush", "close", kMove}, {}, true},
@@ -107,21 +75,9 @@ const Case kCases[] = {
 class Win32Output : public testing::TestWithParam<Case> {};
 
 TEST_P(Win32Output, FlushesThenMovesThroughToTheDisk) {
-  const Case& c = GetParam();
-  TempDir dir;
-  const std::string target = dir / "result.bmp";
-  const std::vector<std::uint8_t> earlier{'o', 'l', 'd'};
-  const std::vector<std::uint8_t> bytes(100000, 0x5A);
-  WriteBytes(target, earlier);
-  RecordingCalls calls;
-  calls.failures = c.failures;
-
-  const Ending ending = WriteOutput(target, bytes, calls);
-  EXPECT_EQ(calls.made, c.calls);
-  EXPECT_EQ(ending.flushed, c.ending.flushed);
-  EXPECT_EQ(ending.placed, c.ending.placed);
-  EXPECT_EQ(ReadBytes(target), c.replaced ? bytes : earlier);
-  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"result.bmp"});
+  ExpectSteps<RecordingCalls>(GetParam(), [](const std::string& target, Win32FileCalls& calls) {
+    return CreateWin32Output(target, calls);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, Win32Output, testing::ValuesIn(kCases),
@@ -129,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, Win32Output, testing::ValuesIn(kCases),
 
 TEST(Win32OutputInPlace, DeviceIsNeitherGivenRoomNorFlushedNorMoved) {
   RecordingCalls calls;
-  const Ending ending = WriteOutput("NUL", std::vector<std::uint8_t>(1000, 1), calls);
+  const Ending ending =
+      WriteOutput(CreateWin32Output("NUL", calls), std::vector<std::uint8_t>(1000, 1));
   EXPECT_EQ(calls.made, Calls{"close"});
   EXPECT_EQ(ending.flushed, Fault::None);
   EXPECT_EQ(ending.placed, Fault::None);
@@ -138,19 +95,9 @@ TEST(Win32OutputInPlace, DeviceIsNeitherGivenRoomNorFlushedNorMoved) {
 // A run that takes its bands top band first writes the headers, then each band at its place,
 // the last bands of the file first.
 TEST(Win32OutputAtPlaces, BandsWrittenLastFirstMakeTheWholeFile) {
-  TempDir dir;
-  const std::string target = dir / "result.bmp";
   Win32FileCalls calls;
-  std::unique_ptr<WritableFile> file = CreateWin32Output(target, calls);
-  ASSERT_TRUE(file);
-  file->Reserve(10);
-  const std::vector<std::uint8_t> header{'h', 'h'}, lower{1, 1, 1, 1}, upper{2, 2, 2, 2};
-  ASSERT_TRUE(file->Write(header.data(), header.size()));
-  ASSERT_TRUE(file->WriteAt(6, upper.data(), upper.size()));
-  ASSERT_TRUE(file->WriteAt(2, lower.data(), lower.size()));
-  EXPECT_EQ(file->Flush(), Fault::None);
-  EXPECT_EQ(file->PutInPlace(), Fault::None);
-  EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'h', 'h', 1, 1, 1, 1, 2, 2, 2, 2}));
+  ExpectBandsWrittenLastFirstToMakeTheWholeFile(
+      [&](const std::string& target) { return CreateWin32Output(target, calls); });
 }
 
 }  // namespace
