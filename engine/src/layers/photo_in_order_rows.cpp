@@ -73,7 +73,7 @@ class PhotoInOrderDecoder final : public RowDecoder {
     const std::uint8_t* bgra = row_.data();
     if (!mirrored_) return FastestKernels().splitQuads(bgra, pixels, alpha, width_);
     for (std::size_t x = 0; x < width_; ++x) {
-      const std::size_t shown = mirrored_ ? width_ - 1 - x : x;
+      const std::size_t shown = width_ - 1 - x;
       std::memcpy(pixels + 3 * shown, bgra + 4 * x, 3);
       if (alpha) alpha[shown] = bgra[4 * x + 3];
     }

@@ -36,10 +36,9 @@ class RowDecoder {
   virtual ~RowDecoder() = default;
   // Decodes `rows` rows of the picture from row `first`, counted from the bottom, into `band`.
   // Bands are asked for in the order the decoder was made for, each once. Returns None;
-  // LayerDamaged when the
-  // file cannot give the rows; for a photo, TooLarge when its codec cannot have the memory it
-  // needs, OutputOpenFailed or OutputWriteFailed when the scratch file its rows go through
-  // cannot be made or written, Stopped when `band.stop` was seen true.
+  // LayerDamaged when the file cannot give the rows; for a photo, TooLarge when its codec
+  // cannot have the memory it needs, OutputOpenFailed or OutputWriteFailed when the scratch
+  // file its rows go through cannot be made or written, Stopped when `band.stop` was seen true.
   virtual Fault DecodeRows(std::size_t first, std::size_t rows, const BandRows& band) = 0;
 };
 
